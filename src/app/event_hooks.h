@@ -17,6 +17,11 @@ void OnExit(QWidget* widget, std::function<void()> handler);
 // discard; a true answer drops it. Focus keys (Tab) are never offered.
 void OnKeyPress(QWidget* widget, std::function<bool(const QKeyEvent&)> discard);
 
+// The mouse wheel changes widget only once the operator has clicked or tabbed
+// into it: a wheel turned over it on the way through the page does nothing
+// to it (for a list that sends to a device, that would be a write nobody chose).
+void IgnoreWheelUnlessFocused(QWidget* widget);
+
 // Whether the key press produces a character (as opposed to moving the
 // caret or the focus).
 bool TypesCharacter(const QKeyEvent& event);
