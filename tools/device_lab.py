@@ -10,6 +10,8 @@ A lab file describes the devices, one section per address:
     location = Hall B
     contact = ops
     # optional:
+    community = site7                             # the read community in place of kelvor
+                                                  # (0x... gives it as bytes)
     enterprise = 98361                            # another number makes a foreign agent
     sysdescr = any text                           # replaces the whole sysDescr
     set 1.3.6.1.4.1.98361.2.2.1.0 = 1             # value of one object (integer or "text",
@@ -86,6 +88,12 @@ def hex_text(text):
     return "0x" + text.encode("latin-1").hex()
 
 
+def read_community(section):
+    """The device's read community as the text the agent's configuration holds (bytes as latin-1)."""
+    community = section.get("community", READ_COMMUNITY)
+    return bytes.fromhex(community[2:]).decode("latin-1") if community.startswith("0x") else community
+
+
 def agent_config(section, device_files):
     device_type = section.get("type", "QZ120")
     enterprise = section.get("enterprise", MAKER)
@@ -99,7 +107,7 @@ def agent_config(section, device_files):
         if key.startswith("set "):
             values[key[4:].strip().lstrip(".")] = value
     lines = [
-        "rocommunity %s default" % READ_COMMUNITY,
+        "rocommunity %s default" % read_community(section),
         "rwcommunity %s default" % WRITE_COMMUNITY,
         "sysObjectID .1.3.6.1.4.1.%s.1" % enterprise,
         "sysServices 72",
@@ -113,9 +121,16 @@ def agent_config(section, device_files):
     return "\n".join(lines) + "\n"
 
 
-def wait_for_agent(address, seconds=10.0):
+def get_request(community):
+    """An SNMPv1 GetRequest for sysObjectID with the community (shorter than 100 bytes)."""
+    pdu = bytes.fromhex("a019020101020100020100300e300c06082b060102010102000500")
+    body = bytes.fromhex("020100") + bytes([0x04, len(community)]) + community + pdu
+    return bytes([0x30, len(body)]) + body
+
+
+def wait_for_agent(address, community, seconds=10.0):
     """True once the agent answers a GetRequest for sysObjectID."""
-    request = bytes.fromhex("302602010004066b656c766f72a019020101020100020100300e300c06082b060102010102000500")
+    request = get_request(community.encode("latin-1"))
     deadline = time.time() + seconds
     while time.time() < deadline:
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
@@ -135,7 +150,9 @@ def start(lab_file, run_dir, device_files):
     config.read(lab_file)
     os.makedirs(run_dir, exist_ok=True)
     started = []
+    communities = {}
     for address in config.sections():
+        communities[address] = read_community(config[address])
         folder = os.path.join(run_dir, address)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(os.path.join(folder, "persist"))
@@ -152,7 +169,7 @@ def start(lab_file, run_dir, device_files):
                      % (address, address, os.path.join(folder, "log")))
         started.append(address)
     for address in started:
-        if not wait_for_agent(address):
+        if not wait_for_agent(address, communities[address]):
             sys.exit("device lab: the agent at %s does not answer (see %s)" % (address, os.path.join(run_dir, address, "log")))
     print("device lab: %d agents on %s" % (len(started), ", ".join(started)))
 

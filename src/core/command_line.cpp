@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "conf_file.h"
+#include "device_communities.h"
 #include "device_list_file.h"
 #include "event_log.h"
 #include "fleet_poller.h"
@@ -25,6 +26,7 @@ struct TWorkFolder {
   int32_t Tries = 0;
   TConfFile Conf;
   std::vector<DeviceRow> Devices;
+  TDeviceCommunities Communities;
   std::string Problem;
 };
 
@@ -53,6 +55,11 @@ TWorkFolder ReadWorkFolder(bool needsList) {
     return folder;
   }
   folder.Devices = ParseDeviceList(list.Bytes);
+  std::string communitiesError;
+  folder.Communities = {folder.Settings.ReadComm, ReadRememberedCommunities(&communitiesError)};
+  if (!communitiesError.empty())
+    folder.Problem = std::string("the devices' communities ") + kCommunitiesFileName + " cannot be read (" +
+                     communitiesError + ")";
   return folder;
 }
 
@@ -103,7 +110,11 @@ TCommandResult Scan(const TStartOptions& options, const TWorkFolder& folder,
   if (total == 0) return {kCommandFailed, {}, "the range " + range + " holds no address; the device list is kept"};
   if (total > kUnconfirmedScanAddresses && !options.Yes)
     return {kCommandFailed, {}, "the range " + range + " holds " + std::to_string(total) + " addresses; --yes scans them all"};
-  request.Community = options.Community.empty() ? folder.Settings.ReadComm : options.Community;
+  // --community names every community to try; else the settings' read
+  // community and [Scan] Communities.
+  const std::vector<std::string> given = ListItems(options.Community, ',');
+  request.Communities = given.empty() ? ScanCommunities(folder.Settings.ReadComm, folder.Conf.Value("Scan/Communities"))
+                                      : ScanCommunities(given.front(), options.Community);
   request.TimeoutMs = folder.TimeoutMs;
   request.Tries = folder.Tries;
   TNetworkScan scan(request);
@@ -122,6 +133,11 @@ TCommandResult Scan(const TStartOptions& options, const TWorkFolder& folder,
                                     " (" + failure + "); " + kDeviceListFileName + " is left as it was"};
   if (const std::string failure = WriteWholeFile(kDeviceListFileName, FormatDeviceList(found)); !failure.empty())
     return {kCommandFailed, {}, std::string("the device list ") + kDeviceListFileName + " could not be written: " + failure};
+  if (const std::string failure = WriteRememberedCommunities(RememberedAfterScan(
+          folder.Communities.Remembered, folder.Devices, scan.Answered(), folder.Settings.ReadComm));
+      !failure.empty())
+    return {kCommandFailed, {}, std::string("the devices' communities ") + kCommunitiesFileName +
+                                    " could not be written: " + failure};
   TCommandResult result;
   const TCodePage codePage = CodePageOf(folder.Conf);
   for (const std::string& change : CompareDeviceLists(folder.Devices, found))
@@ -137,17 +153,17 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
   const TWorkFolder folder = ReadWorkFolder(options.Command != "scan");
   if (!folder.Problem.empty()) return {kCommandFailed, {}, folder.Problem};
   if (options.Command == "scan") return Scan(options, folder, progress);
-  TFleetPoller poller(folder.Settings.ReadComm, folder.TimeoutMs, folder.Tries);
+  TFleetPoller poller(folder.TimeoutMs, folder.Tries);
   if (poller.Error() != 0)
     return {kCommandFailed, {}, "no socket to ask the devices from (socket error " + std::to_string(poller.Error()) + ")"};
   const std::atomic<bool> stop{false};
   if (options.Command == "export") {
-    const std::vector<TInventoryRow> rows = ReadInventory(folder.Devices, folder.Conf, poller, stop);
+    const std::vector<TInventoryRow> rows = ReadInventory(folder.Devices, folder.Communities, folder.Conf, poller, stop);
     result.Out = options.Format == "json" ? InventoryJson(rows) : InventoryCsv(rows);
     return result;
   }
   TFleetTypes types(folder.Conf);
-  const std::vector<TPolledDevice> polled = PollDevices(folder.Devices, types, poller, false, stop);
+  const std::vector<TPolledDevice> polled = PollDevices(folder.Devices, folder.Communities, types, poller, false, stop);
   const TCodePage codePage = CodePageOf(folder.Conf);
   const TValueLimits limits = LimitsFromConf(folder.Conf);
   for (size_t i = 0; i < polled.size(); ++i) {

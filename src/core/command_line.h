@@ -2,9 +2,10 @@
 // The work that needs no window, for cron and for other monitoring systems,
 // run in the working folder with its settings and device list:
 //   scan [--range FIRST-LAST] [--community NAME] [--yes]
-//                               the window's scan: the device list written
-//                               (the one before kept as the previous list),
-//                               the changes printed
+//                               the window's scan: the device list and the
+//                               devices' communities written (the list
+//                               before kept as the previous list), the
+//                               changes printed
 //   export [--format csv|json]  each listed device asked once, the list as
 //                               CSV or JSON (the window's File > Export)
 //   poll                        one fleet poll of the listed devices: a JSON

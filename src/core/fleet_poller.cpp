@@ -4,8 +4,8 @@
 
 namespace qz::app {
 
-TFleetPoller::TFleetPoller(std::string community, int32_t timeoutMs, int32_t tries, snmp::TPacing pacing)
-    : gets_(std::move(community), timeoutMs, tries, pacing), mostPending_(2 * static_cast<size_t>(std::max(1, pacing.MaxInFlight))) {}
+TFleetPoller::TFleetPoller(int32_t timeoutMs, int32_t tries, snmp::TPacing pacing)
+    : gets_(timeoutMs, tries, pacing), mostPending_(2 * static_cast<size_t>(std::max(1, pacing.MaxInFlight))) {}
 
 std::vector<TFleetAnswer> TFleetPoller::Poll(const std::vector<TFleetQuery>& queries, const std::atomic<bool>& stop) {
   std::vector<TFleetAnswer> answers(queries.size());
@@ -33,11 +33,12 @@ void TFleetPoller::Ask(const std::vector<TFleetQuery>& queries, const Piece& pie
   const uint64_t tag = pieces_.size();
   pieces_.push_back(piece);
   if (piece.Count == 1)
-    gets_.Get(tag, query.Address, query.Oids[piece.First]);
+    gets_.Get(tag, query.Address, query.Oids[piece.First], query.Community);
   else
     gets_.GetList(tag, query.Address,
                   {query.Oids.begin() + static_cast<std::ptrdiff_t>(piece.First),
-                   query.Oids.begin() + static_cast<std::ptrdiff_t>(piece.First + piece.Count)});
+                   query.Oids.begin() + static_cast<std::ptrdiff_t>(piece.First + piece.Count)},
+                  query.Community);
 }
 
 void TFleetPoller::Take(const std::vector<TFleetQuery>& queries, const snmp::TParallelGets::Answer& answer,

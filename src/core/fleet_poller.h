@@ -19,6 +19,7 @@ namespace qz::app {
 struct TFleetQuery {
   uint32_t Address = 0;  // IPv4, host order
   std::vector<std::string> Oids;
+  std::string Community;  // the read community the device is asked with
 };
 
 struct TFleetAnswer {
@@ -30,7 +31,7 @@ struct TFleetAnswer {
 
 class TFleetPoller {
  public:
-  TFleetPoller(std::string community, int32_t timeoutMs, int32_t tries, snmp::TPacing pacing = snmp::kLanPacing);
+  TFleetPoller(int32_t timeoutMs, int32_t tries, snmp::TPacing pacing = snmp::kLanPacing);
 
   // Objects in one request at most: a list of them, with their OIDs, stays
   // well within one Ethernet frame both ways.

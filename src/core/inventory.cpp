@@ -103,14 +103,16 @@ const TFleetType& TFleetTypes::Of(const std::string& deviceType) {
   return types_.emplace(deviceType, std::move(loaded)).first->second;
 }
 
-std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, TFleetTypes& types,
-                                       TFleetPoller& poller, bool identity, const std::atomic<bool>& stop) {
+std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, const TDeviceCommunities& communities,
+                                       TFleetTypes& types, TFleetPoller& poller, bool identity,
+                                       const std::atomic<bool>& stop) {
   std::vector<TFleetQuery> queries;
   std::vector<TPolledDevice> polled(devices.size());
   for (size_t i = 0; i < devices.size(); ++i) {
     polled[i].Type = &types.Of(devices[i].DeviceType);
     queries.push_back({AddressValue(devices[i].Address),
-                       identity ? InventoryOids(*polled[i].Type) : FleetOids(*polled[i].Type)});
+                       identity ? InventoryOids(*polled[i].Type) : FleetOids(*polled[i].Type),
+                       communities.Of(devices[i].Address)});
   }
   const std::vector<TFleetAnswer> answers = poller.Poll(queries, stop);
   for (size_t i = 0; i < answers.size() && i < polled.size(); ++i) {
@@ -126,10 +128,10 @@ std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, TF
   return polled;
 }
 
-std::vector<TInventoryRow> ReadInventory(const std::vector<DeviceRow>& devices, const TConfFile& conf,
-                                         TFleetPoller& poller, const std::atomic<bool>& stop) {
+std::vector<TInventoryRow> ReadInventory(const std::vector<DeviceRow>& devices, const TDeviceCommunities& communities,
+                                         const TConfFile& conf, TFleetPoller& poller, const std::atomic<bool>& stop) {
   TFleetTypes types(conf);
-  const std::vector<TPolledDevice> polled = PollDevices(devices, types, poller, true, stop);
+  const std::vector<TPolledDevice> polled = PollDevices(devices, communities, types, poller, true, stop);
   const int64_t answeredMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
   const TCodePage codePage = CodePageOf(conf);
   const TValueLimits limits = LimitsFromConf(conf);

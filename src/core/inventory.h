@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conf_file.h"
+#include "device_communities.h"
 #include "device_model.h"
 #include "device_list_file.h"
 #include "device_text.h"
@@ -63,10 +64,12 @@ struct TPolledDevice {
   std::vector<TObjectReading> Readings;
 };
 
-// Asks every device once for its type's LEDs and values (FleetOids) and,
-// with identity, for InventoryOids' further objects; in the order of devices.
-std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, TFleetTypes& types,
-                                       TFleetPoller& poller, bool identity, const std::atomic<bool>& stop);
+// Asks every device once, with its community, for its type's LEDs and values
+// (FleetOids) and, with identity, for InventoryOids' further objects; in the
+// order of devices.
+std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, const TDeviceCommunities& communities,
+                                       TFleetTypes& types, TFleetPoller& poller, bool identity,
+                                       const std::atomic<bool>& stop);
 
 // A device's row from a poll with identity at answeredMs. When the device did
 // not answer, name, location, type and sysDescr come from the list, and
@@ -75,8 +78,8 @@ TInventoryRow InventoryRowOf(const DeviceRow& device, const TPolledDevice& polle
                              TCodePage codePage, const TValueLimits& limits);
 
 // Asks every device once with poller; the rows in the order of devices.
-std::vector<TInventoryRow> ReadInventory(const std::vector<DeviceRow>& devices, const TConfFile& conf,
-                                         TFleetPoller& poller, const std::atomic<bool>& stop);
+std::vector<TInventoryRow> ReadInventory(const std::vector<DeviceRow>& devices, const TDeviceCommunities& communities,
+                                         const TConfFile& conf, TFleetPoller& poller, const std::atomic<bool>& stop);
 
 // A header row, then one row per device; CR LF after each, UTF-8.
 std::string InventoryCsv(const std::vector<TInventoryRow>& rows);

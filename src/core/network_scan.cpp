@@ -28,10 +28,11 @@ std::vector<TAddressRange> ScanRangesOf(const TScanRequest& request) {
 
 TNetworkScan::TNetworkScan(TScanRequest request)
     : request_(std::move(request)),
-      gets_(request_.Community, request_.TimeoutMs, request_.Tries, request_.Pacing),
+      gets_(request_.TimeoutMs, request_.Tries, request_.Pacing),
       ranges_(ScanRangesOf(request_)) {
   progress_.Total = static_cast<uint32_t>(std::min<uint64_t>(ScanAddressCount(ranges_), UINT32_MAX));
-  if (!ranges_.empty()) nextAddress_ = ranges_.front().First;
+  // No community, nothing to ask.
+  if (!ranges_.empty() && !request_.Communities.empty()) nextAddress_ = ranges_.front().First;
 }
 
 void TNetworkScan::AskNextAddresses() {
@@ -46,7 +47,7 @@ void TNetworkScan::AskNextAddresses() {
       slot = freeSlots_.back();
       freeSlots_.pop_back();
     }
-    devices_[slot] = {*nextAddress_, Step::ObjectId, {DottedAddress(*nextAddress_), {}, {}, {}, {}}};
+    devices_[slot] = {*nextAddress_, Step::ObjectId, 0, {DottedAddress(*nextAddress_), {}, {}, {}, {}}};
     Ask(slot, Step::ObjectId);
     nextAddress_ = NextScanAddress(*nextAddress_, ranges_[range_].Last);
     if (!nextAddress_ && ++range_ < ranges_.size()) nextAddress_ = ranges_[range_].First;
@@ -55,7 +56,8 @@ void TNetworkScan::AskNextAddresses() {
 
 void TNetworkScan::Ask(uint32_t slot, Step step) {
   devices_[slot].At = step;
-  gets_.Get(slot, devices_[slot].Address, OidOf(static_cast<uint8_t>(step)));
+  gets_.Get(slot, devices_[slot].Address, OidOf(static_cast<uint8_t>(step)),
+            request_.Communities[devices_[slot].Community]);
 }
 
 void TNetworkScan::Take(const snmp::TParallelGets::Answer& answer) {
@@ -66,8 +68,10 @@ void TNetworkScan::Take(const snmp::TParallelGets::Answer& answer) {
   bool settled = true;
   switch (device.At) {
     case Step::ObjectId:
-      if (answer.Answered && value.find(kMakerEnterprise) != std::string::npos) {
-        Ask(slot, Step::Descr);
+      // An agent ignores a community it does not know: silence asks with the next.
+      if (answer.Answered ? value.find(kMakerEnterprise) != std::string::npos
+                          : ++device.Community < request_.Communities.size()) {
+        Ask(slot, answer.Answered ? Step::Descr : Step::ObjectId);
         settled = false;
       }
       break;
@@ -91,6 +95,7 @@ void TNetworkScan::Take(const snmp::TParallelGets::Answer& answer) {
       break;
     case Step::Location:
       device.Row.SysLocation = value;
+      answered_[device.Row.Address] = request_.Communities[device.Community];
       found_.push_back(std::move(device.Row));
       foundAddresses_.push_back(device.Address);
       ++progress_.Found;

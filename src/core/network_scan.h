@@ -1,12 +1,14 @@
 #pragma once
-// The network scan: every address of a range asked for its sysObjectID, and
-// each of the maker's SNMP stations then for its sysDescr, sysName and
-// sysLocation, one device's reads in order. All addresses are asked at once
+// The network scan: every address of a range asked for its sysObjectID
+// (with each community in turn until one is answered), and each of the
+// maker's SNMP stations then for its sysDescr, sysName and sysLocation with
+// the community it answered, one device's reads in order. All addresses are asked at once
 // within the pacing; what is found is the same as asking one after the
 // other. Runs on the calling thread (the window runs it on a worker).
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +24,9 @@ struct TScanRequest {
   uint32_t Stop = 0;
   // Asked as well ([Scan] Ranges); an address in two ranges is asked once.
   std::vector<TAddressRange> MoreRanges;
-  std::string Community;
+  // Tried in this order at each address (ScanCommunities); an address that
+  // answers none is asked no further.
+  std::vector<std::string> Communities;
   int32_t TimeoutMs = 100;
   int32_t Tries = 2;
   snmp::TPacing Pacing = snmp::kLanPacing;
@@ -66,12 +70,15 @@ class TNetworkScan {
   int Error() const { return gets_.Error(); }
   // The local UDP port the scan's requests leave from.
   uint16_t LocalPort() const { return gets_.LocalPort(); }
+  // After Run: the community each device it found answered, by address.
+  const std::map<std::string, std::string>& Answered() const { return answered_; }
 
  private:
   enum class Step : uint8_t { ObjectId, Descr, Name, Location };
   struct Device {
     uint32_t Address;
     Step At;
+    size_t Community;  // of request_.Communities
     DeviceRow Row;
   };
 
@@ -90,6 +97,7 @@ class TNetworkScan {
   std::vector<uint32_t> freeSlots_;
   std::vector<DeviceRow> found_;
   std::vector<uint32_t> foundAddresses_;
+  std::map<std::string, std::string> answered_;
 };
 
 }  // namespace qz::app

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "settings_file.h"
+#include "text.h"
 #include "text_file.h"
 
 namespace qz::app {
@@ -53,7 +54,7 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
       options.Format = argument == "--format" ? arguments[++i] : argument.substr(9);
       formatGiven = true;
     } else if (argument == "--range" || argument == "--community") {
-      if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+      if (i + 1 == arguments.size() || ListItems(arguments[i + 1], ',').empty()) {
         options.Error = argument + (argument == "--range" ? " needs FIRST-LAST" : " needs a name");
         return options;
       }
@@ -97,9 +98,11 @@ std::string HelpText(const std::string& programName) {
          "         | export [--format csv|json] | poll]\n"
          "Finds the maker's SNMP devices on an IPv4 range, shows and changes them.\n\n"
          "  scan           scan the settings' ranges (or those of --range, such as\n"
-         "                 10.0.0.1-10.0.0.254,10.0.4.0/22; with --community) and write\n"
-         "                 the device list as the window's scan does; the changes on\n"
-         "                 stdout; more than 65,536 addresses need --yes\n"
+         "                 10.0.0.1-10.0.0.254,10.0.4.0/22) with the settings' read\n"
+         "                 communities (or those of --community, such as public,site7,\n"
+         "                 tried in order) and write the device list as the window's\n"
+         "                 scan does; the changes on stdout; more than 65,536\n"
+         "                 addresses need --yes\n"
          "  export         ask each listed device once and print the list as CSV\n"
          "                 (--format json: as JSON); no window is opened\n"
          "  poll           poll the listed devices once and print a JSON line for\n"

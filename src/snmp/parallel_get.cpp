@@ -8,9 +8,8 @@
 
 namespace qz::snmp {
 
-TParallelGets::TParallelGets(std::string community, int32_t timeoutMs, int32_t tries, TPacing pacing)
-    : community_(std::move(community)),
-      timeout_(std::max(timeoutMs, 1)),
+TParallelGets::TParallelGets(int32_t timeoutMs, int32_t tries, TPacing pacing)
+    : timeout_(std::max(timeoutMs, 1)),
       tries_(std::max(tries, 0)),
       pacing_(pacing),
       tokens_(pacing.Burst),
@@ -36,12 +35,12 @@ TParallelGets::TParallelGets(std::string community, int32_t timeoutMs, int32_t t
 
 TParallelGets::~TParallelGets() { CloseSocketHandle(handle_); }
 
-void TParallelGets::Get(uint64_t tag, uint32_t address, const std::string& oid) {
-  queued_.push_back({tag, address, {oid}});
+void TParallelGets::Get(uint64_t tag, uint32_t address, const std::string& oid, const std::string& community) {
+  queued_.push_back({tag, address, {oid}, community});
 }
 
-void TParallelGets::GetList(uint64_t tag, uint32_t address, std::vector<std::string> oids) {
-  queued_.push_back({tag, address, std::move(oids)});
+void TParallelGets::GetList(uint64_t tag, uint32_t address, std::vector<std::string> oids, const std::string& community) {
+  queued_.push_back({tag, address, std::move(oids), community});
 }
 
 std::vector<TParallelGets::Answer> TParallelGets::Service(int maxWaitMs) {
@@ -105,7 +104,7 @@ void TParallelGets::SendDue(Clock::time_point now, std::vector<Answer>& settled)
 
 void TParallelGets::Send(uint64_t key, OpenQuery& open, Clock::time_point now) {
   TSnmpMessage request;
-  request.Community = community_;
+  request.Community = open.Asked.Community;
   request.PDUType = pduGetRequest;
   int32_t id = NewRequestId();
   while (keyOfId_.count(id)) id = NewRequestId();

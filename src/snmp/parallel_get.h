@@ -46,7 +46,7 @@ class TParallelGets {
     int32_t ErrorStatus = 0;  // the answer's error-status (tooBig, noSuchName, ...)
   };
 
-  TParallelGets(std::string community, int32_t timeoutMs, int32_t tries, TPacing pacing);
+  TParallelGets(int32_t timeoutMs, int32_t tries, TPacing pacing);
   ~TParallelGets();
   TParallelGets(const TParallelGets&) = delete;
   TParallelGets& operator=(const TParallelGets&) = delete;
@@ -59,12 +59,12 @@ class TParallelGets {
   // Datagrams read in one turn of Service at most.
   static constexpr int kMostDatagramsPerTurn = 256;
 
-  // Queues a GET of oid from the IPv4 address (host order); its answer
-  // comes back from Service with the tag.
-  void Get(uint64_t tag, uint32_t address, const std::string& oid);
+  // Queues a GET of oid from the IPv4 address (host order) with the
+  // community; its answer comes back from Service with the tag.
+  void Get(uint64_t tag, uint32_t address, const std::string& oid, const std::string& community);
   // Queues one GET of every oid in one request (an SNMPv1 list of variable
   // bindings).
-  void GetList(uint64_t tag, uint32_t address, std::vector<std::string> oids);
+  void GetList(uint64_t tag, uint32_t address, std::vector<std::string> oids, const std::string& community);
 
   // Sends what the pacing allows, waits at most maxWaitMs for answers, and
   // gives up the queries whose last try has timed out; returns the queries
@@ -79,6 +79,7 @@ class TParallelGets {
     uint64_t Tag;
     uint32_t Address;
     std::vector<std::string> Oids;
+    std::string Community;
   };
   struct OpenQuery {
     Query Asked;
@@ -93,7 +94,6 @@ class TParallelGets {
   void Settle(uint64_t key, const TSnmpMessage* reply, std::vector<Answer>& settled);
   int WaitMs(Clock::time_point now, int maxWaitMs) const;
 
-  std::string community_;
   std::chrono::milliseconds timeout_;
   int32_t tries_;
   TPacing pacing_;

@@ -44,6 +44,11 @@ void TfrmMain::LoadDeviceList() {
   const std::vector<DeviceRow> rows = ParseDeviceList(file.Bytes, &cut);
   FillLists(rows);
   if (cut) WarnListCut(kDeviceListFileName);
+  std::string communitiesError;
+  data_.RememberedCommunities = ReadRememberedCommunities(&communitiesError);
+  if (!communitiesError.empty())
+    ShowNotice(QString("The devices' communities %1 cannot be read (%2): every device is asked with the read community")
+                   .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(communitiesError.c_str())));
 }
 
 void TfrmMain::WarnListCut(const QString& file) {

@@ -177,7 +177,7 @@ bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPa
   }
   snmp::TSNMPdata read = snmp::SnmpRequest;
   read.OID = oid;
-  read.Community = window_.Data().Settings.ReadComm;
+  read.Community = window_.Data().ReadCommunityOf(read.Host);
   const bool answered = snmp::NetSnmpGet(read);
   if (!evenInASilentPass) passUnanswered_ = !answered;
   if (std::exchange(listUnanswered_, false) && answered) AskSingly(read.Host, "a list got no answer, a single object did");
@@ -194,7 +194,7 @@ void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
   const auto most = static_cast<size_t>(ObjectsPerRequest());
   snmp::TSNMPdata read = snmp::SnmpRequest;
   read.Host = window_.Data().SelectedIP;
-  read.Community = window_.Data().Settings.ReadComm;
+  read.Community = window_.Data().ReadCommunityOf(read.Host);
   if (most < 2 || oids.size() < 2 || singly_.count(read.Host) || passUnanswered_) return;
   for (size_t first = 0; first < oids.size(); first += most) {
     const std::vector<std::string> list(oids.begin() + static_cast<std::ptrdiff_t>(first),

@@ -30,7 +30,7 @@ namespace qz::app {
 struct TFleetWatch::TJob {
   std::vector<DeviceRow> Devices;
   bool Full = true;  // the whole fleet, not only the devices a trap named
-  std::string Community;
+  TDeviceCommunities Communities;
   int32_t TimeoutMs = 0;
   int32_t Tries = 0;
   TConfFile Conf;
@@ -235,7 +235,7 @@ void TFleetWatch::RunCycle(std::vector<DeviceRow> devices, bool full) {
   for (DeviceRow& device : devices)
     if (IsIPv4Text(device.Address)) job->Devices.push_back(std::move(device));
   job->Full = full;
-  job->Community = data.Settings.ReadComm;
+  job->Communities = data.Communities();
   job->TimeoutMs = data.SNMPTimeOutValue;
   job->Tries = data.RetryCountValue;
   job->Conf = data.Conf;
@@ -252,7 +252,7 @@ void TFleetWatch::RunCycle(std::vector<DeviceRow> devices, bool full) {
 
 void TFleetWatch::WorkerLoop() {
   std::unique_ptr<TFleetPoller> poller;
-  std::tuple<std::string, int32_t, int32_t> pollerMadeFor;
+  std::pair<int32_t, int32_t> pollerMadeFor;
   for (;;) {
     std::unique_ptr<TJob> job;
     {
@@ -263,9 +263,9 @@ void TFleetWatch::WorkerLoop() {
     }
     // The poller (and what it learnt of devices that take no lists) lasts
     // as long as the settings it asks with.
-    const auto madeFor = std::tuple(job->Community, job->TimeoutMs, job->Tries);
+    const auto madeFor = std::pair(job->TimeoutMs, job->Tries);
     if (!poller || madeFor != pollerMadeFor) {
-      poller = std::make_unique<TFleetPoller>(job->Community, job->TimeoutMs, job->Tries);
+      poller = std::make_unique<TFleetPoller>(job->TimeoutMs, job->Tries);
       pollerMadeFor = madeFor;
     }
     auto cycle = std::make_shared<TCycle>();
@@ -274,7 +274,7 @@ void TFleetWatch::WorkerLoop() {
     cycle->SocketError = poller->Error();
     // Each type's description file read once a cycle.
     TFleetTypes types(job->Conf);
-    const std::vector<TPolledDevice> polled = PollDevices(job->Devices, types, *poller, false, stopPolls_);
+    const std::vector<TPolledDevice> polled = PollDevices(job->Devices, job->Communities, types, *poller, false, stopPolls_);
     if (stopPolls_) return;
     for (size_t i = 0; i < polled.size(); ++i) {
       const TPolledDevice& device = polled[i];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conf_file.h"
+#include "device_communities.h"
 #include "device_model.h"
 #include "device_text.h"
 #include "settings_file.h"
@@ -42,6 +43,14 @@ struct GlobalData {
   // The devices of the list; the three selection lists show its rows.
   TDeviceList Devices;
   std::string SelectedIP;
+  // The devices that answered their scan with another read community.
+  TRememberedCommunities RememberedCommunities;
+
+  // The read community the device at address is asked with.
+  const std::string& ReadCommunityOf(const std::string& address) const {
+    return TDeviceCommunities::CommunityOf(RememberedCommunities, address, Settings.ReadComm);
+  }
+  TDeviceCommunities Communities() const { return {Settings.ReadComm, RememberedCommunities}; }
 
 };
 

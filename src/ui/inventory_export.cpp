@@ -58,10 +58,10 @@ void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&
   window_.SetStatusText(QString("Asking %1 for the device list...")
                             .arg(QString::fromStdString(DeviceCount(static_cast<size_t>(data.Devices.Count())))));
   reader_ = std::thread([this, take = std::move(take), devices = data.Devices.Rows(), conf = data.Conf,
-                         community = data.Settings.ReadComm, timeoutMs = data.SNMPTimeOutValue,
+                         communities = data.Communities(), timeoutMs = data.SNMPTimeOutValue,
                          tries = data.RetryCountValue] {
-    TFleetPoller poller(community, timeoutMs, tries);
-    auto rows = std::make_shared<std::vector<TInventoryRow>>(ReadInventory(devices, conf, poller, stop_));
+    TFleetPoller poller(timeoutMs, tries);
+    auto rows = std::make_shared<std::vector<TInventoryRow>>(ReadInventory(devices, communities, conf, poller, stop_));
     if (stop_) return;
     PostToWindowThread(this, [this, take, rows] {
       reader_.join();

@@ -65,11 +65,19 @@ void TScan::RescanWhenFree() {
   }
   running_ = true;
   scheduled_ = true;
+  RunOnThread(request, {}, [this](const TScanOutcome& outcome) { FinishScheduled(outcome); });
+}
+
+void TScan::RunOnThread(const TScanRequest& request, std::function<void(const TScanProgress&)> progress,
+                        std::function<void(const TScanOutcome&)> finish) {
   stop_ = false;
-  thread_ = std::thread([this, request] {
+  thread_ = std::thread([this, request, progress = std::move(progress), finish = std::move(finish)] {
     TNetworkScan scan(request);
-    const auto rows = scan.Run(stop_, [](const TScanProgress&) {});
-    PostToWindowThread(this, [this, rows, error = scan.Error()] { Guarded(this, [&] { FinishScheduled(rows, error); }); });
+    auto outcome = std::make_shared<TScanOutcome>();
+    outcome->Rows = scan.Run(stop_, progress);
+    outcome->Answered = scan.Answered();
+    outcome->SocketError = scan.Error();
+    PostToWindowThread(this, [this, outcome, finish] { Guarded(this, [&] { finish(*outcome); }); });
   });
 }
 
@@ -77,7 +85,7 @@ TScanRequest TScan::RequestOfSettings() const {
   TScanRequest request;
   request.Start = window_.Data().StartIPValue;
   request.Stop = window_.Data().StopIPValue;
-  request.Community = window_.Data().Settings.ReadComm;
+  request.Communities = ScanCommunities(window_.Data().Settings.ReadComm, window_.Data().Conf.Value("Scan/Communities"));
   request.TimeoutMs = window_.Data().SNMPTimeOutValue;
   request.Tries = window_.Data().RetryCountValue;
   // [Scan] Ranges: what is not a range was said when the scan was asked for.
@@ -85,19 +93,23 @@ TScanRequest TScan::RequestOfSettings() const {
   return request;
 }
 
-void TScan::FinishScheduled(const std::vector<DeviceRow>& rows, int socketError) {
+void TScan::FinishScheduled(const TScanOutcome& outcome) {
   Stop();
   scheduled_ = false;
   if (window_.Closing()) return;
-  if (socketError != 0) {
-    window_.ShowNotice("Scheduled rescan could not start: " + QString::fromStdString(telnet::SocketErrorText(socketError)));
+  if (outcome.SocketError != 0) {
+    window_.ShowNotice("Scheduled rescan could not start: " +
+                       QString::fromStdString(telnet::SocketErrorText(outcome.SocketError)));
   } else {
     const std::vector<DeviceRow> before = window_.Data().Devices.Rows();
-    const std::vector<std::string> changes = CompareDeviceLists(before, rows);
+    const std::vector<std::string> changes = CompareDeviceLists(before, outcome.Rows);
+    // A device that now answers another community is asked with it at once.
+    if (changes.empty()) RememberCommunities(outcome, before);
     if (!changes.empty() && KeepPreviousDeviceList()) {
       const std::string selected = window_.Data().SelectedIP;
-      window_.ShowRows(rows, selected);
+      window_.ShowRows(outcome.Rows, selected);
       window_.WriteDeviceList();
+      RememberCommunities(outcome, before);
       // The device shown is gone: the panel shows the one the lists now show.
       if (window_.Data().SelectedIP != selected && window_.HasSelectedDevice()) window_.RequestWork(wsFillData);
       const QString words = window_.Shown(ScanChangeWords(changes));
@@ -169,14 +181,10 @@ void TScan::Start() {
   snmp::SnmpRequest.Community = window_.Data().Settings.ReadComm;
 
   ShowProgress({0, static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX)), 0});
-  stop_ = false;
-  thread_ = std::thread([this, request] {
-    TNetworkScan scan(request);
-    const auto rows = scan.Run(stop_, [this](const TScanProgress& progress) {
-      PostToWindowThread(this, [this, progress] { ShowProgress(progress); });
-    });
-    PostToWindowThread(this, [this, rows, error = scan.Error()] { Guarded(this, [&] { Finish(rows, error); }); });
-  });
+  RunOnThread(
+      request,
+      [this](const TScanProgress& progress) { PostToWindowThread(this, [this, progress] { ShowProgress(progress); }); },
+      [this](const TScanOutcome& outcome) { Finish(outcome); });
 }
 
 void TScan::ShowProgress(const TScanProgress& progress) {
@@ -191,11 +199,11 @@ void TScan::Stop() {
   running_ = false;
 }
 
-void TScan::Finish(const std::vector<DeviceRow>& rows, int socketError) {
+void TScan::Finish(const TScanOutcome& outcome) {
   Stop();
   // Leaving the program in the middle of a scan keeps the file as it was.
   if (window_.Closing()) return;
-  if (socketError != 0) {
+  if (outcome.SocketError != 0) {
     // Nothing was asked: the list of the last scan still holds, with the
     // device that was chosen.
     window_.ShowRows(rowsBefore_, window_.Data().SelectedIP);
@@ -205,16 +213,17 @@ void TScan::Finish(const std::vector<DeviceRow>& rows, int socketError) {
     window_.EnableControls(true);
     if (window_.Data().WorkState == wsScan || window_.Data().WorkState == wsStopScan) window_.Data().WorkState = wsIdle;
     QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
-                         QString::fromStdString("The scan could not start: " + telnet::SocketErrorText(socketError) +
+                         QString::fromStdString("The scan could not start: " + telnet::SocketErrorText(outcome.SocketError) +
                                                 " The device list is kept.")
                              .simplified());
     return;
   }
-  window_.ShowRows(rows);
+  window_.ShowRows(outcome.Rows);
   controls_.Button->setText("Scan");
   ShowDeviceCount();
   controls_.Progress->setValue(0);
   if (KeepPreviousDeviceList()) window_.WriteDeviceList();
+  RememberCommunities(outcome, rowsBefore_);
   window_.EnableControls(true);
   if (window_.Data().WorkState == wsScan || window_.Data().WorkState == wsStopScan) window_.Data().WorkState = wsIdle;
   // What a scan found is shown at once: the first device's panel.
@@ -222,7 +231,18 @@ void TScan::Finish(const std::vector<DeviceRow>& rows, int socketError) {
     window_.ShowDevicePage();
     window_.RequestWork(wsFillData);
   }
-  ShowSummary(rowsBefore_, rows);
+  ShowSummary(rowsBefore_, outcome.Rows);
+}
+
+void TScan::RememberCommunities(const TScanOutcome& outcome, const std::vector<DeviceRow>& replaced) {
+  GlobalData& data = window_.Data();
+  TRememberedCommunities after =
+      RememberedAfterScan(data.RememberedCommunities, replaced, outcome.Answered, data.Settings.ReadComm);
+  if (after == data.RememberedCommunities) return;
+  data.RememberedCommunities = std::move(after);
+  if (const std::string failure = WriteRememberedCommunities(data.RememberedCommunities); !failure.empty())
+    window_.ShowNotice(QString("The devices' communities could not be written to %1: %2")
+                           .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(failure.c_str())));
 }
 
 void TScan::ShowDeviceCount() {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "device_communities.h"
 #include "device_list_file.h"
 #include "network_scan.h"
 #include "settings_page.h"
@@ -21,6 +22,12 @@
 namespace qz::app {
 
 class TWindowServices;
+
+struct TScanOutcome {
+  std::vector<DeviceRow> Rows;
+  TRememberedCommunities Answered;  // the community each found device answered
+  int SocketError = 0;              // why the scan could not start (0 when it ran)
+};
 
 class TScan : public QObject {
  public:
@@ -47,14 +54,18 @@ class TScan : public QObject {
  private:
   void ButtonClick();
   void ShowProgress(const TScanProgress& progress);
-  // socketError: why the scan could not start (0 when it ran).
-  void Finish(const std::vector<DeviceRow>& rows, int socketError);
+  // The scan on a thread of its own; finish gets what it found on the window's thread.
+  void RunOnThread(const TScanRequest& request, std::function<void(const TScanProgress&)> progress,
+                   std::function<void(const TScanOutcome&)> finish);
+  void Finish(const TScanOutcome& outcome);
+  // The communities the scan's devices answered, remembered and written.
+  void RememberCommunities(const TScanOutcome& outcome, const std::vector<DeviceRow>& replaced);
   // Keeps the list file a scan is about to replace as the previous list;
   // false (and said) when it could not.
   bool KeepPreviousDeviceList();
   void ShowDeviceCount();
   TScanRequest RequestOfSettings() const;
-  void FinishScheduled(const std::vector<DeviceRow>& rows, int socketError);
+  void FinishScheduled(const TScanOutcome& outcome);
 
   TScanControls controls_;
   TWindowServices& window_;

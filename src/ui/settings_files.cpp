@@ -11,7 +11,7 @@
 namespace qz::app {
 
 void TfrmMain::EstablishSettings() {
-  for (const char* file : {kSettingsFileName, kDeviceListFileName, kConfFileName}) RemoveLeftoverTemporary(file);
+  for (const char* file : {kSettingsFileName, kDeviceListFileName, kConfFileName, kCommunitiesFileName}) RemoveLeftoverTemporary(file);
   LoadConf();
   if (FileExists(kSettingsFileName)) {
     data_.Settings = LoadSettingsFile(kSettingsFileName);

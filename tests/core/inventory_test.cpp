@@ -37,10 +37,10 @@ TEST_F(InventoryTest, AKnownLabExportsByteForByte) {
       {"127.0.0.160", "=cmd|' /C calc'!A0", "Hall \"B\", rack 3", "QZ300", "SNMP station vers. 2.10 "},
       {"127.0.0.161", "\xd1\xf2\xe0\xed\xf6\xe8\xff 2", "Hall A", "QZ120", "SNMP station vers. 1.06 "},
       {"127.0.0.162", "Gone", "Hall C", "QZ120", "SNMP station vers. 1.06 "}};
-  TFleetPoller poller("kelvor", 300, 1);
+  TFleetPoller poller(300, 1);
   const std::atomic<bool> stop{false};
   const int64_t startedMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
-  std::vector<TInventoryRow> rows = ReadInventory(devices, ParseConf("[Text]\nCodePage = Windows-1251\n"), poller, stop);
+  std::vector<TInventoryRow> rows = ReadInventory(devices, {"kelvor", {}}, ParseConf("[Text]\nCodePage = Windows-1251\n"), poller, stop);
   std::filesystem::current_path(before);
   ASSERT_EQ(rows.size(), 3u);
   // The time of the answer varies; the rest is the lab's.

@@ -30,7 +30,7 @@ class NetworkScanTest : public WithSuiteLab<Lab, ::testing::Test> {
     TScanRequest request;
     request.Start = AddressValue(start);
     request.Stop = AddressValue(stop);
-    request.Community = "kelvor";
+    request.Communities = {"kelvor"};
     return request;
   }
 };
