@@ -148,6 +148,13 @@ TCommandResult Scan(const TStartOptions& options, const TWorkFolder& folder,
 
 }  // namespace
 
+int WrongCommandLineStatus(const std::vector<std::string>& arguments) {
+  const bool namesCommand = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+    return argument == "scan" || argument == "export" || argument == "poll";
+  });
+  return namesCommand ? kCommandFailed : 2;
+}
+
 TCommandResult RunCommand(const TStartOptions& options, const std::function<void(const std::string&)>& progress) {
   TCommandResult result;
   const TWorkFolder folder = ReadWorkFolder(options.Command != "scan");

@@ -14,6 +14,7 @@
 //                               when some do not answer (3: an error)
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "working_folder.h"
 
@@ -29,6 +30,11 @@ inline constexpr int kCommandAllNormal = 0;
 inline constexpr int kCommandSomeAlarm = 1;
 inline constexpr int kCommandSomeSilent = 2;
 inline constexpr int kCommandFailed = 3;
+
+// The exit status of a wrong command line: 2, but kCommandFailed when the
+// arguments name a command, so that a poll's 2 always means a device that
+// does not answer.
+int WrongCommandLineStatus(const std::vector<std::string>& arguments);
 
 // Runs options.Command in the current folder; progress, when given, is
 // told how a scan goes now and then ("asked 120 of 254, found 3").

@@ -48,13 +48,14 @@ bool StandardErrorIsTerminal() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const qz::app::TStartOptions options = qz::app::ParseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const qz::app::TStartOptions options = qz::app::ParseStartOptions(arguments);
   const std::string name = std::filesystem::path(argv[0]).filename().string();
   std::string problem = options.Error;
   if (problem.empty() && !options.ShowHelp && !options.ShowVersion) problem = qz::app::WorkDirProblem(options);
   if (!problem.empty()) {
     std::fprintf(stderr, "%s: %s; --help lists the options\n", name.c_str(), problem.c_str());
-    return 2;
+    return qz::app::WrongCommandLineStatus(arguments);
   }
   if (options.ShowHelp) {
     std::fputs(qz::app::HelpText(name).c_str(), stdout);

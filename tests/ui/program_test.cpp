@@ -132,8 +132,9 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
   EXPECT_EQ(RunCommand("python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))))' " + dir.File("list.json"),
                        &code),
             "3\n");
+  // A wrong command line of a command is an error, not a device that does not answer.
   RunCommand(command + " poll --format json 2>/dev/null", &code);
-  EXPECT_EQ(code, 2) << "--format goes with export";
+  EXPECT_EQ(code, 3) << "--format goes with export";
 }
 
 // The command line's scan finds what the window's scan finds, and writes the
@@ -199,4 +200,38 @@ TEST(Program, TheCommandLineScanWritesTheWindowsList) {
   const std::string two = RunCommand(scan + " --range 127.0.0.171,127.0.0.174/31 2>&1", &code);
   EXPECT_EQ(code, 0) << two;
   EXPECT_NE(two.find("\n2 devices found\n"), std::string::npos) << two;
+}
+
+// The command line's scan tries the communities given (or the settings'),
+// and export and poll ask each device with the one it answered.
+TEST(Program, TheCommandsAskEachDeviceWithTheCommunityItAnswered) {
+  if (const std::string why = SnmpPeersUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  DeviceLab lab("[127.0.0.197]\ntype = QZ120\nname = Read one\nlocation = A\n\n"
+                "[127.0.0.198]\ntype = QZ300\nname = Site seven\nlocation = B\ncommunity = site7\n");
+  ASSERT_TRUE(lab.Started());
+  ScratchDir dir("command-communities");
+  WriteFileBytes(dir.File("QZexplorer.ini"),
+                 "127.0.0.197\r\n127.0.0.198\r\nfalse\r\nkelvor\r\nstranix\r\n200\r\n1\r\nfalse\r\n500\r\n");
+  const std::string command = std::string(QZ_EXPLORER_PROGRAM) + " --workdir " + dir.Path();
+  const std::string remembered = std::string(qz::app::kDeviceListHeader) + "\r\n127.0.0.198\tsite7\r\n";
+  int code = -1;
+  for (const char* scan : {" scan --community kelvor,site7", " scan"}) {
+    SCOPED_TRACE(scan);
+    std::filesystem::remove(dir.File("QZcommunities.cfg"));
+    if (std::string(scan) == " scan") WriteFileBytes(dir.File("QZexplorer.conf"), "[Scan]\nCommunities = site7\n");
+    const std::string said = RunCommand(command + scan + " 2>&1", &code);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_TRUE(said.ends_with("2 devices found\n")) << said;
+    EXPECT_EQ(ReadFileBytes(dir.File("QZcommunities.cfg")), remembered);
+    const std::string polled = RunCommand(command + " poll", &code);
+    EXPECT_EQ(code, 0) << polled;
+  }
+  const std::string csv = RunCommand(command + " export", &code);
+  EXPECT_NE(csv.find("\r\n127.0.0.198,Site seven,B,operator,QZ300,1.05,"), std::string::npos) << csv;
+  // Without what was remembered, the device is asked with the read community, and is silent.
+  std::filesystem::remove(dir.File("QZcommunities.cfg"));
+  RunCommand(command + " poll", &code);
+  EXPECT_EQ(code, 2);
+  RunCommand(command + " scan --community , 2>/dev/null", &code);
+  EXPECT_EQ(code, 3);
 }

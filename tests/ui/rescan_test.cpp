@@ -2,6 +2,10 @@
 // timer, quietly (the page and the device shown stay as the operator left
 // them, no summary box opens), writes the list and keeps the one before,
 // and says what changed in words; it waits while the operator's scan runs.
+// [Scan] Communities: what each device answered is what the window asks it
+// with afterwards, this run and the next.
+#include <set>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,7 +14,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "capture.h"
+#include "device_panel.h"
 #include "scan.h"
+#include "snmp_message.h"
 #include "window_fixture.h"
 
 using namespace qz::test;
@@ -74,4 +81,64 @@ TEST_F(RescanTest, AScheduledRescanWaitsForTheOperatorsScan) {
   EXPECT_FALSE(scan.Scheduled()) << "two scans at once";
   ASSERT_TRUE(WaitUntil([&] { return scan.Scheduled(); }, 15000)) << "the waiting rescan did not start";
   ASSERT_TRUE(WaitUntil([&] { return !scan.Running(); }, 10000));
+}
+
+namespace {
+
+constexpr char kCommunitiesLab[] = R"(
+[127.0.0.194]
+type = QZ120
+name = Read one
+location = North
+[127.0.0.196]
+type = QZ300
+name = Site seven
+location = South
+community = site7
+)";
+
+class CommunitiesWindowTest : public WithSuiteLab<kCommunitiesLab, WindowTest> {
+ protected:
+  // The communities of the requests sent to address from index from on.
+  static std::set<std::string> CommunitiesSent(const UdpCapture& capture, const std::string& address, size_t from) {
+    std::set<std::string> sent;
+    const auto datagrams = capture.SentTo(address);
+    for (size_t i = from; i < datagrams.size(); ++i) {
+      qz::snmp::TSnmpMessage request;
+      sent.insert(request.DecodeMessage(datagrams[i].Payload) ? request.Community : "(undecodable)");
+    }
+    return sent;
+  }
+};
+
+}  // namespace
+
+TEST_F(CommunitiesWindowTest, TheCommunityADeviceAnsweredIsWhatThePanelAsksItWith) {
+  UdpCapture capture;
+  if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), "[Scan]\r\nRanges = 127.0.0.196\r\nCommunities = public, site7\r\n");
+  Start(SettingsFile("127.0.0.194", "127.0.0.195", "true", "200", "1"), std::nullopt, true);
+  ASSERT_TRUE(WaitUntil([&] { return Seam().State().Devices.Count() == 2 && !Seam().Scan().Running(); }, 15000));
+  ASSERT_TRUE(WaitForWork("state Fill data"));
+  const std::string remembered = ReadFileBytes(WorkingFile("QZcommunities.cfg"));
+  EXPECT_EQ(remembered.substr(remembered.find('\n') + 1), "127.0.0.196\tsite7\r\n");
+
+  // This run, and the next one, which reads what was remembered.
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "after a restart" : "after the scan");
+    if (restarted) {
+      window_.reset();
+      Start(SettingsFile("127.0.0.194", "127.0.0.195", "false", "200", "1"), std::nullopt);
+      ASSERT_TRUE(WaitForWork("state Fill data"));
+    }
+    size_t from = capture.SentTo("127.0.0.196").size();
+    Select(1);
+    EXPECT_EQ(Control<QComboBox>("cbAdrIP")->currentText(), "127.0.0.196");
+    EXPECT_NE(Seam().Panel().DynMeas()[0].ValueEdit->text(), "???");
+    EXPECT_EQ(CommunitiesSent(capture, "127.0.0.196", from), std::set<std::string>{"site7"});
+    // The device that answered the read community is still asked with it.
+    from = capture.SentTo("127.0.0.194").size();
+    Select(0);
+    EXPECT_EQ(CommunitiesSent(capture, "127.0.0.194", from), std::set<std::string>{"kelvor"});
+  }
 }
