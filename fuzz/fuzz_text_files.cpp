@@ -1,10 +1,12 @@
-// Any bytes as the settings file, the device list, QZexplorer.conf and device
-// text: no crash, no hang, and what is written reads back the same.
+// Any bytes as the settings file, the device list, the devices' communities,
+// QZexplorer.conf and device text: no crash, no hang, and what is written
+// reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "conf_file.h"
+#include "device_communities.h"
 #include "device_list_file.h"
 #include "device_text.h"
 #include "settings_file.h"
@@ -24,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto rows = ParseDeviceList(bytes);
   const auto again = ParseDeviceList(FormatDeviceList(rows));
   if (FormatDeviceList(again) != FormatDeviceList(rows)) __builtin_trap();
+
+  const TRememberedCommunities remembered = ParseRememberedCommunities(bytes);
+  if (ParseRememberedCommunities(FormatRememberedCommunities(remembered)) != remembered) __builtin_trap();
 
   const TConfFile conf = ParseConf(bytes);
   if (FormatConf(ParseConf(FormatConf(conf))) != FormatConf(conf)) __builtin_trap();

@@ -77,7 +77,9 @@ TRememberedCommunities ParseRememberedCommunities(const std::string& fileBytes) 
         community += line[at];
       }
     }
-    remembered[line.substr(0, tab)] = community;
+    // No settings line holds a longer community: such a line is not one the program wrote.
+    const std::string address = line.substr(0, tab);
+    if (IsIPv4Text(address) && community.size() <= kMaxLineBytes) remembered[address] = community;
   }
   return remembered;
 }

@@ -47,7 +47,8 @@ TRememberedCommunities RememberedAfterScan(const TRememberedCommunities& before,
 // byte below a blank, DEL and "%" are written %XX, so that any bytes read
 // back as they were.
 std::string FormatRememberedCommunities(const TRememberedCommunities& remembered);
-// Lines beginning with ";", empty lines and lines without a TAB are skipped.
+// Lines beginning with ";", empty lines, lines without a TAB and lines whose
+// address is not an IPv4 address are skipped.
 TRememberedCommunities ParseRememberedCommunities(const std::string& fileBytes);
 
 // kCommunitiesFileName of the current folder; nothing remembered when there

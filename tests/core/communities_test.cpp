@@ -47,7 +47,7 @@ TEST(ReadCommunities, WhatIsRememberedReadsBackByteForByte) {
   EXPECT_EQ(ParseRememberedCommunities(file), remembered);
   // A hand-edited file: comments, blank lines, a line without a TAB and a
   // stray "%" do no harm.
-  EXPECT_EQ(ParseRememberedCommunities("; note\n\n10.0.0.9\n10.0.0.7\tfull%\n10.0.0.8\t%zz%4\n"),
+  EXPECT_EQ(ParseRememberedCommunities("; note\n\n10.0.0.9\n10.0.0.7\tfull%\n10.0.0.8\t%zz%4\nhost\tx\n"),
             (TRememberedCommunities{{"10.0.0.7", "full%"}, {"10.0.0.8", "%zz%4"}}));
 }
 
