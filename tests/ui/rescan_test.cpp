@@ -132,13 +132,14 @@ TEST_F(CommunitiesWindowTest, TheCommunityADeviceAnsweredIsWhatThePanelAsksItWit
       ASSERT_TRUE(WaitForWork("state Fill data"));
     }
     size_t from = capture.SentTo("127.0.0.196").size();
-    Select(1);
+    ASSERT_NO_FATAL_FAILURE(Select(1));
     EXPECT_EQ(Control<QComboBox>("cbAdrIP")->currentText(), "127.0.0.196");
+    ASSERT_FALSE(Seam().Panel().DynMeas().empty());
     EXPECT_NE(Seam().Panel().DynMeas()[0].ValueEdit->text(), "???");
     EXPECT_EQ(CommunitiesSent(capture, "127.0.0.196", from), std::set<std::string>{"site7"});
     // The device that answered the read community is still asked with it.
     from = capture.SentTo("127.0.0.194").size();
-    Select(0);
+    ASSERT_NO_FATAL_FAILURE(Select(0));
     EXPECT_EQ(CommunitiesSent(capture, "127.0.0.194", from), std::set<std::string>{"kelvor"});
   }
 }
