@@ -3,10 +3,13 @@
 // open a plot of a million readings (beside reading those readings one by
 // one, what handing every point to the plot would start with), and the
 // database's size for a device-day of 30-second refreshes and 1-second pings
-// (beside the same day as CSV).
+// (beside the same day as CSV), and retention on a year of one QZ300 (beside
+// the whole-table DELETE it used to be).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <chrono>
 #include <cstdio>
@@ -124,6 +127,75 @@ void SizeOfADay(const qz::test::ScratchDir& dir) {
               static_cast<double>(csv.size()) / 1e6);
 }
 
+// A year of one QZ300 (30-second refreshes, 1-second pings): one day
+// written by the store, then copied back in time by the database.
+void PruneOfAYear(const qz::test::ScratchDir& dir) {
+  TStoreSettings settings;
+  settings.File = dir.File("year.db");
+  settings.RetentionDays = 365;
+  {
+    THistoryStore store(settings);
+    store.Open();
+    store.Write(qz::test::DeviceDay(kStation, kFrom));
+  }
+  long long rows = 0;
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "year");
+    database.setDatabaseName(QString::fromStdString(settings.File));
+    database.open();
+    QSqlQuery query(database);
+    query.exec("PRAGMA journal_mode=WAL");
+    const auto copyBack = [&](int64_t days, int64_t fromDay) {
+      const QString shift = QString::number(days * kDay), since = QString::number(kFrom - fromDay * kDay);
+      query.exec("BEGIN");
+      query.exec("INSERT INTO reading SELECT device_id, at - " + shift + ", kind, object, raw, shown, value FROM reading WHERE at >= " + since);
+      query.exec("INSERT INTO ping SELECT device_id, at - " + shift + ", rtt FROM ping WHERE at >= " + since);
+      query.exec("INSERT INTO reading_hour SELECT device_id, kind, object, hour - " + shift + ", first_at - " + shift +
+                 ", last_at - " + shift + ", low, high, readings FROM reading_hour WHERE hour >= " + since);
+      query.exec("INSERT INTO ping_hour SELECT device_id, hour - " + shift + ", first_at - " + shift + ", last_at - " +
+                 shift + ", low, high, pings, timeouts FROM ping_hour WHERE hour >= " + since);
+      query.exec("COMMIT");
+    };
+    int64_t days = 1;
+    for (; days * 2 <= 256; days *= 2) copyBack(days, days - 1);
+    copyBack(days, 365 - days - 1);  // 256 days, then the 109 before them
+    query.exec("SELECT (SELECT COUNT(*) FROM reading) + (SELECT COUNT(*) FROM ping)");
+    query.next();
+    rows = query.value(0).toLongLong();
+    // What retention was: a DELETE of each table by time, which nothing
+    // indexes, here with nothing old enough to go (as most hours).
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* table : {"reading", "ping", "write_event"})
+      query.exec(QString("DELETE FROM %1 WHERE at < %2").arg(table).arg(kFrom - 400 * kDay));
+    const double beforeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    query.finish();
+    database.close();
+    std::printf("retention on a year of one QZ300 (%lld rows, %.0f MB): the whole-table DELETE of before takes "
+                "%.0f ms each hour with nothing to delete\n",
+                rows, static_cast<double>(std::filesystem::file_size(settings.File)) / 1e6, beforeMs);
+  }
+  QSqlDatabase::removeDatabase("year");
+  THistoryStore store(settings);
+  store.Open();
+  // The oldest day goes, then an hour later nothing does.
+  for (const int64_t now : {kFrom + kDay + kDay / 2, kFrom + kDay + kDay / 2 + 3'600'000}) {
+    int steps = 0;
+    long deleted = 0;
+    double longestMs = 0, totalMs = 0;
+    for (THistoryStore::TPruned step{0, true}; step.More; ++steps) {
+      const auto start = std::chrono::steady_clock::now();
+      step = store.PruneSome(now, THistoryStore::kPruneRowsAtOnce);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      longestMs = std::max(longestMs, ms);
+      totalMs += ms;
+      deleted += step.Rows;
+    }
+    std::printf("  a round now: %ld rows deleted in %d steps, the longest %.1f ms (between steps the recorder "
+                "writes), %.0f ms in all\n",
+                deleted, steps, longestMs, totalMs);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,5 +205,6 @@ int main(int argc, char** argv) {
   Recording(dir);
   SizeOfADay(dir);
   PlotOfAMillion(dir);
+  PruneOfAYear(dir);
   return 0;
 }

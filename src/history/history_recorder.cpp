@@ -185,6 +185,7 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
   TShared& s = *shared;
   THistoryStore store(s.Settings);
   int64_t nextPrune = 0;
+  bool pruning = false;  // a round of pruning is under way: a step a turn
   int64_t nextTry = 0;
   // What could not be written yet (the file busy, locked, read-only, the
   // disk full, the server away): kept, within a bound, and tried again.
@@ -194,10 +195,14 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
   std::unique_lock lock(s.Mutex);
   for (;;) {
     const auto due = [&] { return s.StopAsked || !s.Queue.empty() || !s.Waiting.empty(); };
-    if (held.Empty())
-      s.Wake.wait(lock, due);
-    else
-      s.Wake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(nextTry - NowMs(), 0)), due);
+    // While a round of pruning is under way, its next step comes at once
+    // (after what came meanwhile is written).
+    if (!pruning) {
+      if (held.Empty())
+        s.Wake.wait(lock, due);
+      else
+        s.Wake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(nextTry - NowMs(), 0)), due);
+    }
     if (s.Queue.empty() && held.Empty() && s.Waiting.empty() && s.StopAsked) break;
     while (!s.Queue.empty()) {
       Append(held, std::move(s.Queue.front()));
@@ -241,15 +246,16 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
                                 : "History recording again; " + std::to_string(dropped) +
                                       " older readings were not kept while it was paused");
         dropped = 0;
-        if (now >= nextPrune) {
-          store.Prune(now);
-          nextPrune = now + kPruneEveryMs;
-        }
       } else {
         if (!std::exchange(paused, true))
           s.Notice(failure.rfind("History", 0) == 0 ? failure : "History paused: " + failure);
         nextTry = now + kRetryEveryMs;
       }
+    }
+    // Retention, a step a turn: a large backlog never holds up the writes.
+    if (store.IsOpen() && failure.empty() && !stopping && (pruning || now >= nextPrune)) {
+      pruning = store.PruneSome(now, THistoryStore::kPruneRowsAtOnce).More;
+      if (!pruning) nextPrune = now + kPruneEveryMs;
     }
     lock.lock();
     s.Busy = false;

@@ -102,6 +102,12 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
       return {"CREATE TABLE series (device_id BIGINT NOT NULL, kind INTEGER NOT NULL, object TEXT NOT NULL, caption TEXT "
               "NOT NULL, PRIMARY KEY (device_id, kind, object))",
               "INSERT INTO series SELECT DISTINCT device_id, kind, object, object FROM reading_hour"};
+    case 6:
+      // Retention prunes a series at a time through its index: the series
+      // recorded before series were kept without rollups (the up-times) are
+      // named too, so that every reading belongs to one.
+      return {"INSERT INTO series SELECT DISTINCT device_id, kind, object, object FROM reading r WHERE NOT EXISTS "
+              "(SELECT 1 FROM series s WHERE s.device_id = r.device_id AND s.kind = r.kind AND s.object = r.object)"};
     default:
       return {};
   }

@@ -370,24 +370,74 @@ bool THistoryStore::NameSeries(long long deviceId, const TSample& sample) {
   return true;
 }
 
+THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
+  TPruned pruned;
+  if (!open_) return pruned;
+  QSqlDatabase database = QSqlDatabase::database(connection_, false);
+  if (!pruning_) {
+    TPruneRound round;
+    round.Before = now - settings_.RetentionDays * kDayMs;
+    QSqlQuery series(database);
+    if (series.exec("SELECT device_id, kind, object FROM series"))
+      while (series.next())
+        round.Targets.push_back(
+            {series.value(0).toLongLong(), std::pair(series.value(1).toInt(), series.value(2).toString())});
+    QSqlQuery devices(database);
+    if (devices.exec("SELECT id FROM device"))
+      while (devices.next()) round.Targets.push_back({devices.value(0).toLongLong(), std::nullopt});
+    pruning_ = std::move(round);
+  }
+  // A row's own key, for deleting a limited number of the rows an index finds.
+  const QString key = settings_.Dialect == TDialect::SQLite ? "rowid" : "ctid";
+  const auto remove = [&](const QString& statement, const QVariantList& values) {
+    QSqlQuery query(database);
+    query.prepare(statement);
+    for (const QVariant& value : values) query.addBindValue(value);
+    return query.exec() ? static_cast<long>(std::max(0, query.numRowsAffected())) : 0L;
+  };
+  TPruneRound& round = *pruning_;
+  for (; round.Next < round.Targets.size(); ++round.Next) {
+    const TPruneTarget& target = round.Targets[round.Next];
+    // Raw rows first, a bounded number at a time; a target is done when
+    // fewer than asked for went.
+    const auto batches = [&](const QString& table, const QString& where, QVariantList values) {
+      for (;;) {
+        const long wanted = mostRows - pruned.Rows;
+        if (wanted <= 0) return false;
+        const long gone = remove(QString("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %1 WHERE %3 LIMIT ?)")
+                                     .arg(table, key, where),
+                                 values + QVariantList{static_cast<qlonglong>(wanted)});
+        pruned.Rows += gone;
+        if (gone < wanted) return true;
+      }
+    };
+    const QVariant device = target.DeviceId;
+    if (target.Series) {
+      const auto& [kind, object] = *target.Series;
+      if (!batches("reading", "device_id = ? AND object = ? AND at < ?", {device, object, round.Before})) break;
+      // The hours wholly past the retention go with their readings.
+      remove("DELETE FROM reading_hour WHERE device_id = ? AND kind = ? AND object = ? AND hour < ? AND last_at < ?",
+             {device, kind, object, round.Before, round.Before});
+    } else {
+      if (!batches("ping", "device_id = ? AND at < ?", {device, round.Before}) ||
+          !batches("write_event", "device_id = ? AND at < ?", {device, round.Before}))
+        break;
+      remove("DELETE FROM ping_hour WHERE device_id = ? AND hour < ? AND last_at < ?",
+             {device, round.Before, round.Before});
+    }
+  }
+  pruned.More = round.Next < round.Targets.size();
+  if (!pruned.More) pruning_.reset();
+  return pruned;
+}
+
 long THistoryStore::Prune(int64_t now) {
-  if (!open_) return 0;
-  const qlonglong before = now - settings_.RetentionDays * kDayMs;
   long deleted = 0;
-  for (const char* table : {"reading", "ping", "write_event"}) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
-    query.prepare(QString("DELETE FROM %1 WHERE at < ?").arg(table));
-    query.addBindValue(before);
-    if (query.exec()) deleted += query.numRowsAffected();
+  for (;;) {
+    const TPruned step = PruneSome(now, kPruneRowsAtOnce);
+    deleted += step.Rows;
+    if (!step.More) return deleted;
   }
-  // The hours wholly past the retention go with their readings.
-  for (const char* table : {"reading_hour", "ping_hour"}) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
-    query.prepare(QString("DELETE FROM %1 WHERE last_at < ?").arg(table));
-    query.addBindValue(before);
-    query.exec();
-  }
-  return deleted;
 }
 
 std::vector<TDeviceKey> THistoryStore::Devices() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -65,7 +66,20 @@ class THistoryStore {
   // is not a database or a damaged one, its check fails, or it holds no
   // history of this program.
   bool LastFailureIsDamage() const { return damaged_; }
-  // Deletes what is older than the retention; the rows deleted.
+  // Deletes at most mostRows of the readings, pings and writes older than the
+  // retention, a series or a device at a time through the indexes that
+  // serve it over time (never a scan of a whole table), and their hourly
+  // rollups. A round goes on where the last step stopped; More says whether
+  // some is left. A step is one short transaction of its own, so that the
+  // recorder writes between steps.
+  struct TPruned {
+    long Rows = 0;
+    bool More = false;
+  };
+  TPruned PruneSome(int64_t now, long mostRows);
+  // Rows a step deletes at most: a few tens of milliseconds of work.
+  static constexpr long kPruneRowsAtOnce = 5000;
+  // A whole round at once; the rows deleted.
   long Prune(int64_t now);
 
   std::vector<TDeviceKey> Devices();
@@ -114,6 +128,18 @@ class THistoryStore {
   // The captions of the series this store has named (device, kind, key):
   // a caption is written when it changes, not with every reading.
   std::map<std::tuple<long long, int, std::string>, std::string> seriesNames_;
+  // The round of pruning under way: what is older than Before goes, target
+  // by target (a series' readings and rollups, a device's pings and writes).
+  struct TPruneTarget {
+    long long DeviceId;
+    std::optional<std::pair<int, QString>> Series;  // kind and object; none: the device's pings and writes
+  };
+  struct TPruneRound {
+    qlonglong Before = 0;
+    std::vector<TPruneTarget> Targets;
+    size_t Next = 0;
+  };
+  std::optional<TPruneRound> pruning_;
   QString lastError_;
 };
 

@@ -205,6 +205,39 @@ TEST_P(StoreTest, RetentionPrunesWhatIsOlder) {
   EXPECT_EQ(counted(store.PingBuckets(kStation, kMidnight - 100 * kDay, kMidnight, 100)), 1);
 }
 
+TEST_P(StoreTest, RetentionGoesAFewRowsAtATimeAndKeepsWhatComesBetween) {
+  settings_.RetentionDays = 90;
+  THistoryStore store(settings_);
+  ASSERT_EQ(store.Open(), "");
+  TBatch old;
+  for (int i = 0; i < 4; ++i) old.Readings.push_back(Reading(kMidnight - 100 * kDay + i * 30'000, "1", 10, 0));
+  old.Pings = {{kStation, kMidnight - 100 * kDay, 1}, {kStation, kMidnight - 99 * kDay, std::nullopt}};
+  old.Writes = {{kStation, kMidnight - 95 * kDay, TWriteKind::Set, "Source", "2", "ok", "2"}};
+  ASSERT_EQ(store.Write(old), "");
+  long rows = 0;
+  int steps = 0;
+  size_t recent = 0;
+  for (THistoryStore::TPruned step{0, true}; step.More; ++steps) {
+    step = store.PruneSome(kMidnight, 5);
+    EXPECT_LE(step.Rows, 5);
+    rows += step.Rows;
+    // The recorder writes between the steps of a round.
+    if (steps == 0) {
+      ASSERT_EQ(store.Write(Day()), "");
+      recent = store.Rows(kStation, kMidnight, kMidnight + kDay).size();
+    }
+  }
+  EXPECT_EQ(rows, 4 * 3 + 2 + 1);  // three samples a reading, the pings, the write
+  EXPECT_GE(steps, 3);
+  EXPECT_TRUE(store.Rows(kStation, 0, kMidnight - 1).empty());
+  EXPECT_EQ(store.Rows(kStation, kMidnight, kMidnight + kDay).size(), recent);
+  EXPECT_GT(recent, 0u);
+  // The next round finds nothing more.
+  const THistoryStore::TPruned again = store.PruneSome(kMidnight, 5);
+  EXPECT_EQ(again.Rows, 0);
+  EXPECT_FALSE(again.More);
+}
+
 TEST_P(StoreTest, ADeviceTextWithANulLosesNoReading) {
   // A device may send a NUL in its name or in a text; its readings and those
   // of the other devices of the same batch are all kept.
@@ -322,6 +355,8 @@ TEST(HistoryFile, TheFirstSchemaIsMigrated) {
     ASSERT_TRUE(query.exec("INSERT INTO device (id, address, name, type) VALUES (7, '127.0.0.14', 'Main distribution', 'QZ300')"));
     ASSERT_TRUE(query.exec("INSERT INTO write_event VALUES (7, 1796860845000, 'Source', '2', 'ok', '2')"));
     ASSERT_TRUE(query.exec("INSERT INTO reading VALUES (7, 1796860800000, 2, 'Temp., C', 235, '23.5')"));
+    // An up-time of a hundred days before, which no rollup ever held.
+    ASSERT_TRUE(query.exec("INSERT INTO reading VALUES (7, 1788220800000, 3, 'sysUpTime', NULL, '3 hours')"));
   }
   QSqlDatabase::removeDatabase("first");
   THistoryStore store(FileSettings(file));
@@ -339,6 +374,8 @@ TEST(HistoryFile, TheFirstSchemaIsMigrated) {
   rename.Writes = {{kStation, kMidnight + 60'000, TWriteKind::Rename, "sysName", "Hall A", "ok", ""}};
   EXPECT_EQ(store.Write(rename), "");
   EXPECT_EQ(store.Writes(kStation, 0, kMidnight + kDay).size(), 2u);
+  // Its readings are all in series: retention finds the old up-time too.
+  EXPECT_EQ(store.Prune(kMidnight), 1);
 }
 
 TEST(HistoryFile, DevicesToldApartByNameBecomeOne) {
