@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "history_generator.h"
 #include "history_recorder.h"
@@ -21,6 +24,7 @@
 #include "history_window.h"
 #include "peers.h"
 #include "plot_points.h"
+#include "process_hooks.h"
 
 using namespace qz::history;
 
@@ -87,8 +91,15 @@ void PlotOfAMillion(const qz::test::ScratchDir& dir) {
   timer.start();
   window.ShowDevice(kStation);
   window.SetRange(kFrom, to);
-  while (window.Loading() || !window.findChild<QLabel*>("lbHistoryInfo")->text().startsWith("1000000 readings"))
+  const QLabel* info = window.findChild<QLabel*>("lbHistoryInfo");
+  while (window.Loading() || !info->text().startsWith("1000000 readings")) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (timer.elapsed() > 60'000) {
+      std::printf("open a plot of a million readings: not shown after a minute; the window says \"%s\"\n",
+                  info->text().toUtf8().constData());
+      return;
+    }
+  }
   window.repaint();
   const double openMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
@@ -199,12 +210,17 @@ void PruneOfAYear(const qz::test::ScratchDir& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
+  // The history window hands its loads back to its thread through these.
+  const qz::app::TProcessHooks hooks;
   qz::test::ScratchDir dir("history-bench");
-  Recording(dir);
-  SizeOfADay(dir);
-  PlotOfAMillion(dir);
-  PruneOfAYear(dir);
+  // Naming parts (record, size, plot, prune) runs only those.
+  const std::vector<std::pair<std::string, void (*)(const qz::test::ScratchDir&)>> parts{
+      {"record", Recording}, {"size", SizeOfADay}, {"plot", PlotOfAMillion}, {"prune", PruneOfAYear}};
+  const QStringList named = application.arguments().mid(1);
+  for (const auto& [name, run] : parts)
+    if (named.isEmpty() || named.contains(QString::fromStdString(name))) run(dir);
   return 0;
 }
