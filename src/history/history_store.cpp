@@ -178,6 +178,9 @@ bool THistoryStore::Migrate() {
     lastError_ = QString("the history is of a newer program (schema %1)").arg(version);
     return false;
   }
+  // A new file gives the pages retention frees back to the system, a few at
+  // a time (it can be said only before the first table).
+  if (fresh && settings_.Dialect == TDialect::SQLite && !Exec("PRAGMA auto_vacuum = INCREMENTAL")) return false;
   while (version < kSchemaVersion) {
     ++version;
     if (!database.transaction()) {
@@ -396,6 +399,15 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
     return query.exec() ? static_cast<long>(std::max(0, query.numRowsAffected())) : 0L;
   };
   TPruneRound& round = *pruning_;
+  if (round.Next == round.Targets.size()) {
+    const long long free = FreePagesToGiveBack();
+    GiveBackSomePages();
+    // A file that gives back nothing more (busy, read-only) ends the round.
+    const long long left = FreePagesToGiveBack();
+    pruned.More = left > 0 && left < free;
+    if (!pruned.More) pruning_.reset();
+    return pruned;
+  }
   for (; round.Next < round.Targets.size(); ++round.Next) {
     const TPruneTarget& target = round.Targets[round.Next];
     // Raw rows first, a bounded number at a time; a target is done when
@@ -426,9 +438,33 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
              {device, round.Before, round.Before});
     }
   }
-  pruned.More = round.Next < round.Targets.size();
+  round.Deleted = round.Deleted || pruned.Rows > 0;
+  // What the round deleted, the file gives back in the steps after.
+  pruned.More = round.Next < round.Targets.size() || (round.Deleted && FreePagesToGiveBack() > 0);
   if (!pruned.More) pruning_.reset();
   return pruned;
+}
+
+long long THistoryStore::FreePagesToGiveBack() {
+  if (settings_.Dialect != TDialect::SQLite) return 0;  // the server's own vacuum reuses them
+  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  // A file made without incremental vacuum keeps its free pages for new rows.
+  if (!query.exec("PRAGMA auto_vacuum") || !query.next() || query.value(0).toInt() != 2) return 0;
+  if (!query.exec("PRAGMA freelist_count") || !query.next()) return 0;
+  return query.value(0).toLongLong();
+}
+
+void THistoryStore::GiveBackSomePages() {
+  QSqlDatabase database = QSqlDatabase::database(connection_, false);
+  QSqlQuery query(database);
+  // The pragma gives back one page at each row it yields, and Qt SQL takes
+  // one row of a statement that names no columns: a page a statement, many
+  // in one transaction.
+  if (!database.transaction()) return;
+  for (int i = 0; i < kPagesGivenBackAtOnce && query.exec("PRAGMA incremental_vacuum"); ++i) {
+  }
+  query.finish();
+  if (!database.commit()) database.rollback();
 }
 
 long THistoryStore::Prune(int64_t now) {
@@ -604,31 +640,57 @@ std::vector<TWrite> THistoryStore::Writes(const TDeviceKey& device, int64_t from
   return writes;
 }
 
-std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, int64_t to) {
+std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, int64_t to,
+                                      const TExportProgress& progress) {
   std::vector<TRow> rows;
   const long long id = DeviceId(device, false);
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
-  // Readings are named as their series is now.
-  query.prepare(
-      "SELECT r.at, r.kind, COALESCE(s.caption, r.object), r.raw, r.shown, r.value FROM reading r LEFT JOIN series s "
-      "ON s.device_id = r.device_id AND s.kind = r.kind AND s.object = r.object WHERE r.device_id = ? AND r.at >= ? "
-      "AND r.at <= ?");
+  QSqlDatabase database = QSqlDatabase::database(connection_, false);
+  struct TNamedSeries {
+    int Kind;
+    std::string Object;
+    std::string Caption;
+  };
+  std::vector<TNamedSeries> series;
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  query.prepare("SELECT kind, object, caption FROM series WHERE device_id = ?");
   query.addBindValue(id);
-  query.addBindValue(static_cast<qlonglong>(from));
-  query.addBindValue(static_cast<qlonglong>(to));
-  if (query.exec()) {
+  if (query.exec())
+    while (query.next())
+      series.push_back({query.value(0).toInt(), query.value(1).toString().toStdString(),
+                        query.value(2).toString().toStdString()});
+  // The readings of one time in the order of their keys, whatever the
+  // database's collation.
+  std::sort(series.begin(), series.end(), [](const TNamedSeries& a, const TNamedSeries& b) {
+    return std::tie(a.Object, a.Kind) < std::tie(b.Object, b.Kind);
+  });
+  const size_t parts = series.size() + 2;  // and the pings, and the writes
+  size_t done = 0;
+  const auto goOn = [&] { return !progress || progress(done++, parts); };
+  query.prepare(
+      "SELECT at, raw, shown, value FROM reading WHERE device_id = ? AND object = ? AND kind = ? AND at >= ? AND "
+      "at <= ? ORDER BY at");
+  for (const TNamedSeries& one : series) {
+    if (!goOn()) return rows;
+    query.addBindValue(id);
+    query.addBindValue(QString::fromStdString(one.Object));
+    query.addBindValue(one.Kind);
+    query.addBindValue(static_cast<qlonglong>(from));
+    query.addBindValue(static_cast<qlonglong>(to));
+    if (!query.exec()) continue;
     while (query.next()) {
       // A measured value at the precision it was recorded at, not as rounded for the panel.
-      std::string value = query.value(5).isNull()
-                              ? query.value(4).toString().toStdString()
-                              : QString::number(query.value(5).toDouble(), 'g', 15).toStdString();
-      rows.push_back({query.value(0).toLongLong(), KindName(static_cast<TSampleKind>(query.value(1).toInt())),
-                      query.value(2).toString().toStdString(),
-                      query.value(3).isNull() ? "" : query.value(3).toString().toStdString(), value});
+      std::string value = query.value(3).isNull()
+                              ? query.value(2).toString().toStdString()
+                              : QString::number(query.value(3).toDouble(), 'g', 15).toStdString();
+      rows.push_back({query.value(0).toLongLong(), KindName(static_cast<TSampleKind>(one.Kind)), one.Caption,
+                      query.value(1).isNull() ? "" : query.value(1).toString().toStdString(), value});
     }
   }
+  if (!goOn()) return rows;
   for (const TPoint& ping : Pings(device, from, to))
     rows.push_back({ping.At, "ping", "", "", std::isnan(ping.Value) ? "timeout" : std::to_string(static_cast<long long>(ping.Value))});
+  if (!goOn()) return rows;
   for (const TWrite& write : Writes(device, from, to))
     rows.push_back({write.At, WriteKindName(write.Kind), write.Object, write.Written,
                     write.Result == "ok" ? write.ReadBack : write.Result});

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,9 +70,10 @@ class THistoryStore {
   // Deletes at most mostRows of the readings, pings and writes older than the
   // retention, a series or a device at a time through the indexes that
   // serve it over time (never a scan of a whole table), and their hourly
-  // rollups. A round goes on where the last step stopped; More says whether
-  // some is left. A step is one short transaction of its own, so that the
-  // recorder writes between steps.
+  // rollups; once they are gone, an SQLite file gives the pages they took
+  // back to the system, kPagesGivenBackAtOnce a step. A round goes on where
+  // the last step stopped; More says whether some is left. A step is one
+  // short transaction of its own, so that the recorder writes between steps.
   struct TPruned {
     long Rows = 0;
     bool More = false;
@@ -79,6 +81,7 @@ class THistoryStore {
   TPruned PruneSome(int64_t now, long mostRows);
   // Rows a step deletes at most: a few tens of milliseconds of work.
   static constexpr long kPruneRowsAtOnce = 5000;
+  static constexpr int kPagesGivenBackAtOnce = 500;
   // A whole round at once; the rows deleted.
   long Prune(int64_t now);
 
@@ -101,8 +104,13 @@ class THistoryStore {
   // Round trips; a time-out is a point with a NaN value.
   std::vector<TPoint> Pings(const TDeviceKey& device, int64_t from, int64_t to);
   std::vector<TWrite> Writes(const TDeviceKey& device, int64_t from, int64_t to);
-  // Everything of a device in the range, in time order, for the export.
-  std::vector<TRow> Rows(const TDeviceKey& device, int64_t from, int64_t to);
+  // Told before each part of an export is read how many of its parts are
+  // read; false stops the export there.
+  using TExportProgress = std::function<bool(size_t done, size_t parts)>;
+  // Everything of a device in the range, in time order, for the export: a
+  // series at a time through its index over time, so that a day of a device
+  // with a year of history reads that day. What progress stopped is left out.
+  std::vector<TRow> Rows(const TDeviceKey& device, int64_t from, int64_t to, const TExportProgress& progress = {});
 
   const TStoreSettings& Settings() const { return settings_; }
   QString LastError() const { return lastError_; }
@@ -120,6 +128,9 @@ class THistoryStore {
   // series is recorded under its key, the readings recorded before under its
   // caption become its own. False when the database failed.
   bool NameSeries(long long deviceId, const TSample& sample);
+  // The free pages an SQLite file made for incremental vacuum holds.
+  long long FreePagesToGiveBack();
+  void GiveBackSomePages();
 
   TStoreSettings settings_;
   QString connection_;
@@ -138,6 +149,7 @@ class THistoryStore {
     qlonglong Before = 0;
     std::vector<TPruneTarget> Targets;
     size_t Next = 0;
+    bool Deleted = false;
   };
   std::optional<TPruneRound> pruning_;
   QString lastError_;

@@ -238,6 +238,27 @@ TEST_P(StoreTest, RetentionGoesAFewRowsAtATimeAndKeepsWhatComesBetween) {
   EXPECT_FALSE(again.More);
 }
 
+TEST(StoreFileTest, RetentionGivesTheFreedPagesBackToTheSystem) {
+  ScratchDir dir("history-vacuum");
+  TStoreSettings settings = FileSettings(dir.File("QZhistory.db"));
+  settings.RetentionDays = 90;
+  THistoryStore store(settings);
+  ASSERT_EQ(store.Open(), "");
+  TBatch old;
+  for (int i = 0; i < 20'000; ++i) old.Readings.push_back(Reading(kMidnight - 100 * kDay + i * 30'000, "23.5", 235, 0));
+  ASSERT_EQ(store.Write(old), "");
+  ASSERT_EQ(store.Write(Day()), "");
+  const auto full = std::filesystem::file_size(settings.File);
+  int steps = 0;
+  for (THistoryStore::TPruned step{0, true}; step.More; ++steps) step = store.PruneSome(kMidnight, 5000);
+  // Twelve steps delete the 60,000 rows; the pages they took go back after,
+  // hundreds a step.
+  EXPECT_GT(steps, 12);
+  EXPECT_LT(steps, 25);
+  EXPECT_LT(std::filesystem::file_size(settings.File), full / 4) << full;
+  EXPECT_EQ(store.Rows(kStation, kMidnight, kMidnight + kDay).size(), 3u * 3 + 2 + 2);
+}
+
 TEST_P(StoreTest, ADeviceTextWithANulLosesNoReading) {
   // A device may send a NUL in its name or in a text; its readings and those
   // of the other devices of the same batch are all kept.
