@@ -15,6 +15,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTimer>
@@ -139,8 +140,8 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
   }
   edFrom_->setObjectName("edHistoryFrom");
   edTo_->setObjectName("edHistoryTo");
-  auto* csv = new QPushButton("Export CSV...", this);
-  csv->setObjectName("btHistoryCsv");
+  btCsv_ = new QPushButton("Export CSV...", this);
+  btCsv_->setObjectName("btHistoryCsv");
   auto* png = new QPushButton("Export PNG...", this);
   png->setObjectName("btHistoryPng");
   lsValues_ = new QListWidget(this);
@@ -165,7 +166,7 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
   top->addWidget(edFrom_);
   top->addWidget(new QLabel("-", this));
   top->addWidget(edTo_);
-  top->addWidget(csv);
+  top->addWidget(btCsv_);
   top->addWidget(png);
   auto* middle = new QHBoxLayout;
   middle->addWidget(lsValues_);
@@ -186,12 +187,16 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
       Reload();
     });
   connect(lsValues_, &QListWidget::itemChanged, this, [this] { Reload(); });
-  connect(csv, &QPushButton::clicked, this, [this] { ExportCsvAsked(); });
+  connect(btCsv_, &QPushButton::clicked, this, [this] { ExportCsvAsked(); });
   connect(png, &QPushButton::clicked, this, [this] { ExportPngAsked(); });
   RangeChosen();
 }
 
-THistoryWindow::~THistoryWindow() { *alive_ = false; }
+THistoryWindow::~THistoryWindow() {
+  *alive_ = false;
+  *loadSuperseded_ = true;
+  CancelExport();
+}
 
 void THistoryWindow::ShowDevices(const std::vector<history::TDeviceKey>& devices, const history::TDeviceKey& shown) {
   devices_ = devices;
@@ -271,17 +276,20 @@ std::vector<std::string> THistoryWindow::HiddenValues() const {
 
 void THistoryWindow::Reload() {
   // One load at a time, off the window's thread, never waited for: a reload
-  // asked for meanwhile starts when it ends, with what is chosen then.
+  // asked for meanwhile stops it at its next query and starts when it ends,
+  // with what is chosen then.
   if (loading_) {
     reloadWanted_ = true;
+    *loadSuperseded_ = true;
     return;
   }
   loading_ = true;
   reloadWanted_ = false;
+  loadSuperseded_ = std::make_shared<std::atomic<bool>>(false);
   const int columns = std::max(200, static_cast<int>(chartView_->chart()->plotArea().width()));
   const bool fitToData = from_ == chosenFrom_ && to_ == chosenTo_ && cbRange_->currentIndex() == 1;
-  std::thread([this, alive = alive_, columns, hidden = HiddenValues(), wanted = wantedDevice_, from = from_, to = to_,
-               settings = settings_, fitToData] {
+  std::thread([this, alive = alive_, superseded = loadSuperseded_, columns, hidden = HiddenValues(),
+               wanted = wantedDevice_, from = from_, to = to_, settings = settings_, fitToData] {
     const history::TDatabaseThread counted;
     auto loaded = std::make_shared<TLoaded>();
     loaded->Columns = columns;
@@ -307,18 +315,22 @@ void THistoryWindow::Reload() {
       // Series are read by their key and shown by their caption.
       for (const history::TSeriesName& series : store.Objects(device, history::TSampleKind::Value)) {
         std::vector<history::TBucket> buckets;
+        if (*superseded) break;
         if (std::find(hidden.begin(), hidden.end(), series.Caption) == hidden.end())
           buckets = store.Buckets(device, history::TSampleKind::Value, series.Object, loaded->From, loaded->To, columns);
         loaded->Values.emplace_back(series.Caption, std::move(buckets));
       }
       for (const history::TSeriesName& series :
            PanelOrder(store.Objects(device, history::TSampleKind::Led), device.Type))
-        loaded->Leds.emplace_back(series.Caption,
+        if (!*superseded)
+          loaded->Leds.emplace_back(series.Caption,
                                   history::LedRuns(store.Buckets(device, history::TSampleKind::Led, series.Object,
                                                                  loaded->From, loaded->To, columns),
                                                    loaded->To));
-      loaded->Pings = store.PingBuckets(device, loaded->From, loaded->To, columns);
-      loaded->Writes = store.Writes(device, loaded->From, loaded->To);
+      if (!*superseded) {
+        loaded->Pings = store.PingBuckets(device, loaded->From, loaded->To, columns);
+        loaded->Writes = store.Writes(device, loaded->From, loaded->To);
+      }
     }
     // The window may be gone by then: whether it is, is known on its thread.
     PostToWindowThread(nullptr, [this, alive, loaded] {
@@ -551,22 +563,66 @@ void THistoryWindow::Show(const TLoaded& loaded) {
                    QString(" from %1 to %2").arg(TimeText(loaded.From), TimeText(loaded.To)));
 }
 
-bool THistoryWindow::ExportCsv(const QString& path) {
+void THistoryWindow::ExportCsv(const QString& path) {
   const int row = cbDevice_->currentIndex();
-  if (row < 0 || row >= static_cast<int>(devices_.size())) return false;
-  history::THistoryStore store(settings_);
-  if (!store.Open().empty()) return false;
-  auto [from, to] = std::pair{from_, to_};
-  if (from == 0 && to == 0) std::tie(from, to) = store.Extent(devices_[static_cast<size_t>(row)]);
-  const history::TDeviceKey& device = devices_[static_cast<size_t>(row)];
-  return WriteWholeFile(path.toStdString(), history::FormatCsv(device.Address, store.Rows(device, from, to))).empty();
+  if (Exporting() || row < 0 || row >= static_cast<int>(devices_.size())) return;
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  exportCancelled_ = cancelled;
+  btCsv_->setEnabled(false);
+  // Shown only when the export takes long enough to be waited for.
+  exportProgress_ = new QProgressDialog("Exporting the history to " + path + "...", "Cancel", 0, 1, this);
+  exportProgress_->setObjectName("dlHistoryExport");
+  exportProgress_->setMinimumDuration(500);
+  exportProgress_->setAutoReset(false);
+  connect(exportProgress_, &QProgressDialog::canceled, this, [this] { CancelExport(); });
+  std::thread([this, alive = alive_, cancelled, path, settings = settings_, device = devices_[static_cast<size_t>(row)], from = from_,
+               to = to_] {
+    const history::TDatabaseThread counted;
+    std::string failure;
+    history::THistoryStore store(settings);
+    failure = store.Open();
+    size_t written = 0;
+    if (failure.empty()) {
+      auto [first, last] = std::pair{from, to};
+      if (first == 0 && last == 0) std::tie(first, last) = store.Extent(device);
+      const auto rows = store.Rows(device, first, last, [this, &alive, &cancelled](size_t done, size_t parts) {
+        PostToWindowThread(nullptr, [this, alive, done, parts] {
+          if (!*alive || !exportProgress_) return;
+          exportProgress_->setMaximum(static_cast<int>(parts));
+          exportProgress_->setValue(static_cast<int>(done));
+        });
+        return !*cancelled;
+      });
+      // Nothing of a cancelled export is written.
+      if (!*cancelled) failure = WriteWholeFile(path.toStdString(), history::FormatCsv(device.Address, rows));
+      written = rows.size();
+    }
+    // The window may be gone by then: whether it is, is known on its thread.
+    PostToWindowThread(nullptr, [this, alive, cancelled, path, failure, written] {
+      if (!*alive) return;
+      exportCancelled_.reset();
+      delete exportProgress_;
+      exportProgress_ = nullptr;
+      btCsv_->setEnabled(true);
+      if (*cancelled)
+        lbInfo_->setText("The export was cancelled; nothing was written");
+      else if (!failure.empty())
+        lbInfo_->setText("The CSV file could not be written: " + path + " (" + QString::fromStdString(failure) + ")");
+      else
+        lbInfo_->setText(QString("%1 rows written to %2").arg(written).arg(path));
+    });
+  }).detach();
+}
+
+void THistoryWindow::CancelExport() {
+  if (exportCancelled_) *exportCancelled_ = true;
 }
 
 bool THistoryWindow::ExportPng(const QString& path) { return chartView_->grab().save(path, "PNG"); }
 
 void THistoryWindow::ExportCsvAsked() {
   const QString path = QFileDialog::getSaveFileName(this, "Export CSV", "history.csv", "CSV files (*.csv)");
-  if (!path.isEmpty() && !ExportCsv(path)) lbInfo_->setText("The CSV file could not be written: " + path);
+  if (!path.isEmpty()) ExportCsv(path);
 }
 
 void THistoryWindow::ExportPngAsked() {

@@ -6,6 +6,7 @@
 // waits for the database; the plot zooms and pans with
 // the mouse (drag a range, wheel) and the keys (+, -, arrows, Home).
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QListWidget;
+class QProgressDialog;
 class QPushButton;
 class QTimer;
 
@@ -35,10 +37,15 @@ class THistoryWindow : public QWidget {
   void ShowDevice(const history::TDeviceKey& device);
   // The range shown, in milliseconds since 1970 (UTC).
   void SetRange(int64_t from, int64_t to);
-  bool ExportCsv(const QString& path);
+  // Writes the device's readings, pings and writes of the range shown to a
+  // CSV file, off the window's thread, with a progress dialog that cancels
+  // it; the line under the plot says how it ended. One export at a time.
+  void ExportCsv(const QString& path);
+  void CancelExport();
   bool ExportPng(const QString& path);
-  // Whether a load is running (tests and benchmarks wait on it).
+  // Whether a load or an export is running (tests and benchmarks wait on them).
   bool Loading() const { return loading_; }
+  bool Exporting() const { return exportCancelled_ != nullptr; }
 
  private:
   struct TLoaded;
@@ -63,8 +70,14 @@ class THistoryWindow : public QWidget {
   history::TDeviceKey wantedDevice_;
   bool loading_ = false;
   bool reloadWanted_ = false;
+  // Set when the load under way is no longer wanted.
+  std::shared_ptr<std::atomic<bool>> loadSuperseded_ = std::make_shared<std::atomic<bool>>(false);
   // Read and written on the window's thread only: false once the window is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The export under way (set: stop it), and its dialog.
+  std::shared_ptr<std::atomic<bool>> exportCancelled_;
+  QProgressDialog* exportProgress_ = nullptr;
+  QPushButton* btCsv_ = nullptr;
   QComboBox* cbDevice_ = nullptr;
   QComboBox* cbRange_ = nullptr;
   QDateTimeEdit* edFrom_ = nullptr;

@@ -235,13 +235,24 @@ TEST_F(HistoryTest, TheHistoryWindowPlotsAndExportsTheRange) {
   EXPECT_GT(time->min(), zoomedFrom);
   QTest::keyClick(view, Qt::Key_Home);
   EXPECT_EQ(time->min(), shownFrom);
+  // The export runs off the window's thread; one cancelled at once writes nothing.
+  const auto* info = history->findChild<QLabel*>("lbHistoryInfo");
+  const std::string cancelled = WorkingFile("cancelled.csv");
+  history->ExportCsv(QString::fromStdString(cancelled));
+  history->CancelExport();
+  ASSERT_TRUE(WaitUntil([&] { return !history->Exporting(); }));
+  EXPECT_EQ(info->text(), "The export was cancelled; nothing was written");
+  EXPECT_FALSE(std::filesystem::exists(cancelled));
   const std::string csv = WorkingFile("export.csv");
-  ASSERT_TRUE(history->ExportCsv(QString::fromStdString(csv)));
+  history->ExportCsv(QString::fromStdString(csv));
+  ASSERT_TRUE(WaitUntil([&] { return !history->Exporting(); }));
   THistoryStore store(Settings());
   ASSERT_EQ(store.Open(), "");
   const auto [from, to] = store.Extent(kUnit);
-  EXPECT_EQ(ReadFileBytes(csv), FormatCsv(kUnit.Address, store.Rows(kUnit, from, to)));
+  const auto rows = store.Rows(kUnit, from, to);
+  EXPECT_EQ(ReadFileBytes(csv), FormatCsv(kUnit.Address, rows));
   EXPECT_EQ(ReadFileBytes(csv).substr(0, 36), "time,address,kind,object,raw,value\r\n");
+  EXPECT_EQ(info->text().toStdString(), std::to_string(rows.size()) + " rows written to " + csv);
   ASSERT_TRUE(history->ExportPng(QString::fromStdString(WorkingFile("plot.png"))));
   EXPECT_EQ(ReadFileBytes(WorkingFile("plot.png")).substr(1, 3), "PNG");
 }
