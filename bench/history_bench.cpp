@@ -3,17 +3,23 @@
 // open a plot of a million readings (beside reading those readings one by
 // one, what handing every point to the plot would start with), and the
 // database's size for a device-day of 30-second refreshes and 1-second pings
-// (beside the same day as CSV), and retention on a year of one QZ300 (beside
-// the whole-table DELETE it used to be).
+// (beside the same day as CSV), and on a year of one QZ300 retention (beside
+// the whole-table DELETE it used to be), plots of an hour to the year, and
+// the export of a day (beside the device-wide query it used to be).
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,7 +146,9 @@ void SizeOfADay(const qz::test::ScratchDir& dir) {
 
 // A year of one QZ300 (30-second refreshes, 1-second pings): one day
 // written by the store, then copied back in time by the database.
-void PruneOfAYear(const qz::test::ScratchDir& dir) {
+// A year of one QZ300 (its day copied back in time) and what retention on
+// it costs.
+TStoreSettings PruneOfAYear(const qz::test::ScratchDir& dir) {
   TStoreSettings settings;
   settings.File = dir.File("year.db");
   settings.RetentionDays = 365;
@@ -205,6 +213,106 @@ void PruneOfAYear(const qz::test::ScratchDir& dir) {
                 "writes), %.0f ms in all\n",
                 deleted, steps, longestMs, totalMs);
   }
+  return settings;
+}
+
+// Runs the window's thread until done holds: how long that took, and the
+// longest the thread was away from its events at a time.
+struct TWaited {
+  double Ms = 0;
+  double LongestWaitMs = 0;
+};
+
+TWaited RunUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(2);
+  QElapsedTimer all, since;
+  TWaited waited;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    waited.LongestWaitMs = std::max(waited.LongestWaitMs, static_cast<double>(since.nsecsElapsed()) / 1e6);
+    since.restart();
+    if (done()) loop.quit();
+  });
+  all.start();
+  since.start();
+  tick.start();
+  loop.exec();
+  waited.Ms = static_cast<double>(all.nsecsElapsed()) / 1e6;
+  return waited;
+}
+
+// The history window on the year: plots of an hour to a year at three
+// widths, a range changed during a load, and the export of one day (its
+// readings read a series at a time over the day, beside the device-wide
+// query it was).
+void WindowOnAYear(const qz::test::ScratchDir& dir, const TStoreSettings& settings) {
+  const int64_t end = kFrom + kDay;
+  qz::app::THistoryWindow window(settings);
+  window.resize(1000, 700);
+  window.show();
+  window.ShowDevice(kStation);
+  window.SetRange(end - kDay, end);
+  const TWaited opened = RunUntil([&] { return !window.Loading(); });
+  std::printf("the history window on a year of one QZ300: a day shown in %.0f ms, the window's thread waiting at "
+              "most %.1f ms at a time (target <= 50 ms)\n",
+              opened.Ms, opened.LongestWaitMs);
+  const QChart* chart = window.findChild<QChartView*>("chHistory")->chart();
+  const int besidePlot = window.width() - static_cast<int>(chart->plotArea().width());
+  const std::vector<std::pair<const char*, int64_t>> ranges{
+      {"an hour", kDay / 24}, {"a day", kDay}, {"a week", 7 * kDay}, {"28 days", 28 * kDay}, {"a year", 364 * kDay}};
+  for (const int width : {600, 1000, 2000}) {
+    window.resize(width + besidePlot, 700);
+    std::printf("  plot %d px wide:", width);
+    for (const auto& [name, span] : ranges) {
+      window.SetRange(end - span, end);
+      const TWaited shown = RunUntil([&] { return !window.Loading(); });
+      std::printf(" %s %.0f ms (wait <= %.1f ms);", name, shown.Ms, shown.LongestWaitMs);
+    }
+    std::printf("\n");
+  }
+  window.resize(1000 + besidePlot, 700);
+  window.SetRange(end - 364 * kDay, end);
+  const TWaited year = RunUntil([&] { return !window.Loading(); });
+  window.SetRange(end - 364 * kDay + 1, end);
+  RunUntil([] { return true; });  // the load under way
+  window.SetRange(end - kDay / 24, end);
+  const TWaited changed = RunUntil([&] { return !window.Loading(); });
+  std::printf("  a year's plot alone %.0f ms; an hour chosen while a year loads is shown after %.0f ms (wait <= %.1f "
+              "ms)\n",
+              year.Ms, changed.Ms, changed.LongestWaitMs);
+
+  const int64_t from = kFrom - 100 * kDay, to = from + kDay - 1;
+  double deviceWideMs = 0;
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "device-wide");
+    database.setDatabaseName(QString::fromStdString(settings.File));
+    database.open();
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    const auto start = std::chrono::steady_clock::now();
+    query.exec(QString("SELECT at, kind, object, raw, shown, value FROM reading WHERE device_id = 1 AND at >= %1 AND "
+                       "at <= %2").arg(from).arg(to));
+    while (query.next()) {
+    }
+    deviceWideMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    query.finish();
+    database.close();
+  }
+  QSqlDatabase::removeDatabase("device-wide");
+  THistoryStore store(settings);
+  store.Open();
+  const auto start = std::chrono::steady_clock::now();
+  const size_t rows = store.Rows(kStation, from, to).size();
+  const double rowsMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  window.SetRange(from, to);
+  RunUntil([&] { return !window.Loading(); });
+  window.ExportCsv(QString::fromStdString(dir.File("day.csv")));
+  const TWaited exported = RunUntil([&] { return !window.Exporting(); });
+  std::printf("  export one day (%zu rows): the readings read in %.0f ms (the device-wide query read them in %.0f "
+              "ms); from the window %.0f ms to the written file, the window's thread waiting at most %.1f ms at a "
+              "time\n",
+              rows, rowsMs, deviceWideMs, exported.Ms, exported.LongestWaitMs);
 }
 
 }  // namespace
@@ -216,9 +324,12 @@ int main(int argc, char** argv) {
   // The history window hands its loads back to its thread through these.
   const qz::app::TProcessHooks hooks;
   qz::test::ScratchDir dir("history-bench");
-  // Naming parts (record, size, plot, prune) runs only those.
+  // Naming parts (record, size, plot, year) runs only those.
   const std::vector<std::pair<std::string, void (*)(const qz::test::ScratchDir&)>> parts{
-      {"record", Recording}, {"size", SizeOfADay}, {"plot", PlotOfAMillion}, {"prune", PruneOfAYear}};
+      {"record", Recording},
+      {"size", SizeOfADay},
+      {"plot", PlotOfAMillion},
+      {"year", [](const qz::test::ScratchDir& scratch) { WindowOnAYear(scratch, PruneOfAYear(scratch)); }}};
   const QStringList named = application.arguments().mid(1);
   for (const auto& [name, run] : parts)
     if (named.isEmpty() || named.contains(QString::fromStdString(name))) run(dir);
