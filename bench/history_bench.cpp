@@ -169,10 +169,12 @@ TStoreSettings PruneOfAYear(const qz::test::ScratchDir& dir) {
       query.exec("BEGIN");
       query.exec("INSERT INTO reading SELECT device_id, at - " + shift + ", kind, object, raw, shown, value FROM reading WHERE at >= " + since);
       query.exec("INSERT INTO ping SELECT device_id, at - " + shift + ", rtt FROM ping WHERE at >= " + since);
-      query.exec("INSERT INTO reading_hour SELECT device_id, kind, object, hour - " + shift + ", first_at - " + shift +
-                 ", last_at - " + shift + ", low, high, readings FROM reading_hour WHERE hour >= " + since);
-      query.exec("INSERT INTO ping_hour SELECT device_id, hour - " + shift + ", first_at - " + shift + ", last_at - " +
-                 shift + ", low, high, pings, timeouts FROM ping_hour WHERE hour >= " + since);
+      for (const auto& [table, slot] : {std::pair{"reading_hour", "hour"}, std::pair{"reading_fine", "slot"}})
+        query.exec(QString("INSERT INTO %1 SELECT device_id, kind, object, %2 - %3, first_at - %3, last_at - %3, low, "
+                           "high, readings FROM %1 WHERE %2 >= %4").arg(table, slot, shift, since));
+      for (const auto& [table, slot] : {std::pair{"ping_hour", "hour"}, std::pair{"ping_fine", "slot"}})
+        query.exec(QString("INSERT INTO %1 SELECT device_id, %2 - %3, first_at - %3, last_at - %3, low, high, pings, "
+                           "timeouts FROM %1 WHERE %2 >= %4").arg(table, slot, shift, since));
       query.exec("COMMIT");
     };
     int64_t days = 1;

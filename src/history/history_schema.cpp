@@ -3,19 +3,21 @@
 namespace qz::history {
 namespace {
 
-std::string ReadingHourTable(const std::string& name, const std::string& real) {
+// A rollup table of readings or pings: per device (and series) and slot of
+// time, the first and last time, the smallest and largest value, the count.
+std::string ReadingRollupTable(const std::string& name, const std::string& slot, const std::string& real) {
   return "CREATE TABLE " + name +
-         " (device_id BIGINT NOT NULL, kind INTEGER NOT NULL, object TEXT NOT NULL, "
-         "hour BIGINT NOT NULL, first_at BIGINT NOT NULL, last_at BIGINT NOT NULL, low " + real +
+         " (device_id BIGINT NOT NULL, kind INTEGER NOT NULL, object TEXT NOT NULL, " + slot +
+         " BIGINT NOT NULL, first_at BIGINT NOT NULL, last_at BIGINT NOT NULL, low " + real +
          " NOT NULL, high " + real + " NOT NULL, readings BIGINT NOT NULL, "
-         "PRIMARY KEY (device_id, kind, object, hour))";
+         "PRIMARY KEY (device_id, kind, object, " + slot + "))";
 }
 
-std::string PingHourTable(const std::string& name) {
-  return "CREATE TABLE " + name +
-         " (device_id BIGINT NOT NULL, hour BIGINT NOT NULL, first_at BIGINT NOT NULL, "
+std::string PingRollupTable(const std::string& name, const std::string& slot) {
+  return "CREATE TABLE " + name + " (device_id BIGINT NOT NULL, " + slot +
+         " BIGINT NOT NULL, first_at BIGINT NOT NULL, "
          "last_at BIGINT NOT NULL, low INTEGER, high INTEGER, pings BIGINT NOT NULL, timeouts BIGINT NOT NULL, "
-         "PRIMARY KEY (device_id, hour))";
+         "PRIMARY KEY (device_id, " + slot + "))";
 }
 
 }  // namespace
@@ -54,12 +56,12 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
       // largest value (an LED's severity: 2 alarm, 1 unknown, 0 normal) and
       // the count, kept as the readings come: a plot of a year reads these.
       const std::string hour = "(at / " + std::to_string(kRollupMs) + ") * " + std::to_string(kRollupMs);
-      return {ReadingHourTable("reading_hour", real),
+      return {ReadingRollupTable("reading_hour", "hour", real),
               "INSERT INTO reading_hour SELECT device_id, kind, object, " + hour +
                   ", MIN(at), MAX(at), MIN(m), MAX(m), COUNT(*) FROM (SELECT device_id, kind, object, at, CASE WHEN "
                   "kind = 1 THEN (" + kLedSeveritySql + ") ELSE value END AS m FROM "
                   "reading) r WHERE m IS NOT NULL GROUP BY device_id, kind, object, " + hour,
-              PingHourTable("ping_hour"),
+              PingRollupTable("ping_hour", "hour"),
               "INSERT INTO ping_hour SELECT device_id, " + hour +
                   ", MIN(at), MAX(at), MIN(rtt), MAX(rtt), COUNT(*), SUM(CASE WHEN rtt IS NULL THEN 1 ELSE 0 END) "
                   "FROM ping GROUP BY device_id, " + hour};
@@ -77,13 +79,13 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
               "UPDATE reading SET device_id = " + movedTo + " WHERE " + moved,
               "UPDATE ping SET device_id = " + movedTo + " WHERE " + moved,
               "UPDATE write_event SET device_id = " + movedTo + " WHERE " + moved,
-              ReadingHourTable("reading_hour_merged", real),
+              ReadingRollupTable("reading_hour_merged", "hour", real),
               "INSERT INTO reading_hour_merged SELECT m.new_id, h.kind, h.object, h.hour, MIN(h.first_at), "
               "MAX(h.last_at), MIN(h.low), MAX(h.high), SUM(h.readings) FROM reading_hour h JOIN device_merge m ON "
               "m.old_id = h.device_id GROUP BY m.new_id, h.kind, h.object, h.hour",
               "DROP TABLE reading_hour",
               "ALTER TABLE reading_hour_merged RENAME TO reading_hour",
-              PingHourTable("ping_hour_merged"),
+              PingRollupTable("ping_hour_merged", "hour"),
               "INSERT INTO ping_hour_merged SELECT m.new_id, h.hour, MIN(h.first_at), MAX(h.last_at), MIN(h.low), "
               "MAX(h.high), SUM(h.pings), SUM(h.timeouts) FROM ping_hour h JOIN device_merge m ON m.old_id = "
               "h.device_id GROUP BY m.new_id, h.hour",
@@ -108,6 +110,16 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
       // named too, so that every reading belongs to one.
       return {"INSERT INTO series SELECT DISTINCT device_id, kind, object, object FROM reading r WHERE NOT EXISTS "
               "(SELECT 1 FROM series s WHERE s.device_id = r.device_id AND s.kind = r.kind AND s.object = r.object)"};
+    case 7: {
+      // Ten-minute rollups, kept from now on: a history recorded before has
+      // none, and its plots of columns under an hour read its readings.
+      const std::string now = sqlite ? "CAST((julianday('now') - 2440587.5) * 86400000 AS BIGINT)"
+                                     : "CAST(EXTRACT(EPOCH FROM now()) * 1000 AS BIGINT)";
+      return {ReadingRollupTable("reading_fine", "slot", real), PingRollupTable("ping_fine", "slot"),
+              "CREATE TABLE rollup_start (fine_from BIGINT NOT NULL)",
+              "INSERT INTO rollup_start SELECT CASE WHEN EXISTS (SELECT 1 FROM reading) OR EXISTS (SELECT 1 FROM "
+              "ping) THEN " + now + " ELSE 0 END"};
+    }
     default:
       return {};
   }

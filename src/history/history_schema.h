@@ -10,10 +10,13 @@ namespace qz::history {
 
 enum class TDialect { SQLite, PostgreSQL };
 
-inline constexpr int kSchemaVersion = 6;
+inline constexpr int kSchemaVersion = 7;
 
 // The hours of the rollup tables, in milliseconds.
 inline constexpr int64_t kRollupMs = 3'600'000;
+// The ten minutes of the finer rollup tables, which a plot whose columns are
+// shorter than an hour reads.
+inline constexpr int64_t kFineRollupMs = 600'000;
 
 // An LED's severity, so that the worst state of a time is the largest:
 // alarm (raw 1) 2, unknown (no answer, or anything else) 1, normal (raw 0) 0.

@@ -133,6 +133,12 @@ std::string THistoryStore::Connect(bool forRecording) {
   // fails its first write here, not at the first recording.
   if (!Migrate() || (sqlite && forRecording && !Exec("UPDATE schema_version SET version = version")))
     return lastError_.toStdString();
+  QSqlQuery start(database);
+  if (!start.exec("SELECT fine_from FROM rollup_start") || !start.next()) {
+    Fail(start.lastError());
+    return lastError_.toStdString();
+  }
+  fineRollupsFrom_ = start.value(0).toLongLong();
   return {};
 }
 
@@ -248,25 +254,32 @@ std::string THistoryStore::Write(const TBatch& batch) {
   const QString greatest = sqlite ? "MAX" : "GREATEST";
   QSqlQuery reading(database);
   reading.prepare("INSERT INTO reading (device_id, at, kind, object, raw, shown, value) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  QSqlQuery readingHour(database);
-  readingHour.prepare(
-      QString("INSERT INTO reading_hour AS h VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1) "
-              "ON CONFLICT (device_id, kind, object, hour) DO UPDATE SET first_at = %1(h.first_at, excluded.first_at), "
-              "last_at = %2(h.last_at, excluded.last_at), low = %1(h.low, excluded.low), "
-              "high = %2(h.high, excluded.high), readings = h.readings + 1")
-          .arg(least, greatest));
+  // The hourly and ten-minute rollups, kept as the rows come.
+  struct TRollupWriter {
+    QSqlQuery Readings, Pings;
+    int64_t Ms;
+  };
+  std::vector<TRollupWriter> rollups;
+  for (const TRollup& rollup : kRollups) {
+    TRollupWriter& writer = rollups.emplace_back(TRollupWriter{QSqlQuery(database), QSqlQuery(database), rollup.Ms});
+    writer.Readings.prepare(
+        QString("INSERT INTO %3 AS h VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1) "
+                "ON CONFLICT (device_id, kind, object, %4) DO UPDATE SET first_at = %1(h.first_at, excluded.first_at), "
+                "last_at = %2(h.last_at, excluded.last_at), low = %1(h.low, excluded.low), "
+                "high = %2(h.high, excluded.high), readings = h.readings + 1")
+            .arg(least, greatest, rollup.Readings, rollup.Slot));
+    // A NULL round trip (a time-out) must not make the slot's low or high NULL.
+    writer.Pings.prepare(
+        QString("INSERT INTO %3 AS h VALUES (?, ?, ?, ?, ?, ?, 1, ?) "
+                "ON CONFLICT (device_id, %4) DO UPDATE SET first_at = %1(h.first_at, excluded.first_at), "
+                "last_at = %2(h.last_at, excluded.last_at), "
+                "low = %1(COALESCE(h.low, excluded.low), COALESCE(excluded.low, h.low)), "
+                "high = %2(COALESCE(h.high, excluded.high), COALESCE(excluded.high, h.high)), pings = h.pings + 1, "
+                "timeouts = h.timeouts + excluded.timeouts")
+            .arg(least, greatest, rollup.Pings, rollup.Slot));
+  }
   QSqlQuery ping(database);
   ping.prepare("INSERT INTO ping (device_id, at, rtt) VALUES (?, ?, ?)");
-  // A NULL round trip (a time-out) must not make the hour's low or high NULL.
-  QSqlQuery pingHour(database);
-  pingHour.prepare(
-      QString("INSERT INTO ping_hour AS h VALUES (?, ?, ?, ?, ?, ?, 1, ?) "
-              "ON CONFLICT (device_id, hour) DO UPDATE SET first_at = %1(h.first_at, excluded.first_at), "
-              "last_at = %2(h.last_at, excluded.last_at), "
-              "low = %1(COALESCE(h.low, excluded.low), COALESCE(excluded.low, h.low)), "
-              "high = %2(COALESCE(h.high, excluded.high), COALESCE(excluded.high, h.high)), pings = h.pings + 1, "
-              "timeouts = h.timeouts + excluded.timeouts")
-          .arg(least, greatest));
   QSqlQuery write(database);
   write.prepare(
       "INSERT INTO write_event (device_id, at, kind, object, written, result, read_back) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -289,7 +302,7 @@ std::string THistoryStore::Write(const TBatch& batch) {
     done = done && lastId >= 0;
     return lastId;
   };
-  const auto hourOf = [](int64_t at) { return static_cast<qlonglong>(at / kRollupMs * kRollupMs); };
+  const auto slotOf = [](int64_t at, int64_t ms) { return static_cast<qlonglong>(at / ms * ms); };
   const QVariant noNumber{QMetaType(QMetaType::Double)};
 
   for (const TReading& r : batch.Readings) {
@@ -304,7 +317,9 @@ std::string THistoryStore::Write(const TBatch& batch) {
                     Text(sample.Shown), isNumber ? QVariant(number) : noNumber});
       if (sample.Kind == TSampleKind::Led) number = LedSeverity(sample.Raw);
       if (isNumber || sample.Kind == TSampleKind::Led)
-        run(readingHour, {id, static_cast<int>(sample.Kind), Text(sample.Object), hourOf(r.At), at, at, number, number});
+        for (TRollupWriter& rollup : rollups)
+          run(rollup.Readings,
+              {id, static_cast<int>(sample.Kind), Text(sample.Object), slotOf(r.At, rollup.Ms), at, at, number, number});
     }
   }
   for (const TPing& p : batch.Pings) {
@@ -312,7 +327,8 @@ std::string THistoryStore::Write(const TBatch& batch) {
     const auto at = static_cast<qlonglong>(p.At);
     const QVariant trip = p.RoundTripMs ? QVariant(*p.RoundTripMs) : QVariant(QMetaType(QMetaType::Int));
     run(ping, {id, at, trip});
-    run(pingHour, {id, hourOf(p.At), at, at, trip, trip, p.RoundTripMs ? 0 : 1});
+    for (TRollupWriter& rollup : rollups)
+      run(rollup.Pings, {id, slotOf(p.At, rollup.Ms), at, at, trip, trip, p.RoundTripMs ? 0 : 1});
   }
   for (const TWrite& w : batch.Writes)
     run(write, {idOf(w.Device), static_cast<qlonglong>(w.At), WriteKindName(w.Kind),
@@ -360,7 +376,7 @@ bool THistoryStore::NameSeries(long long deviceId, const TSample& sample) {
     // before series had keys): those readings are this series' past.
     if (caption != sample.Object) {
       const QVariantList before{Text(sample.Object), deviceId, static_cast<int>(sample.Kind), Text(caption)};
-      for (const char* table : {"reading", "reading_hour", "series"})
+      for (const char* table : {"reading", "reading_hour", "reading_fine", "series"})
         if (!exec(QString("UPDATE %1 SET object = ? WHERE device_id = ? AND kind = ? AND object = ?").arg(table), before))
           return false;
     }
@@ -427,15 +443,18 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
     if (target.Series) {
       const auto& [kind, object] = *target.Series;
       if (!batches("reading", "device_id = ? AND object = ? AND at < ?", {device, object, round.Before})) break;
-      // The hours wholly past the retention go with their readings.
-      remove("DELETE FROM reading_hour WHERE device_id = ? AND kind = ? AND object = ? AND hour < ? AND last_at < ?",
-             {device, kind, object, round.Before, round.Before});
+      // The slots wholly past the retention go with their readings.
+      for (const TRollup& rollup : kRollups)
+        remove(QString("DELETE FROM %1 WHERE device_id = ? AND kind = ? AND object = ? AND %2 < ? AND last_at < ?")
+                   .arg(rollup.Readings, rollup.Slot),
+               {device, kind, object, round.Before, round.Before});
     } else {
       if (!batches("ping", "device_id = ? AND at < ?", {device, round.Before}) ||
           !batches("write_event", "device_id = ? AND at < ?", {device, round.Before}))
         break;
-      remove("DELETE FROM ping_hour WHERE device_id = ? AND hour < ? AND last_at < ?",
-             {device, round.Before, round.Before});
+      for (const TRollup& rollup : kRollups)
+        remove(QString("DELETE FROM %1 WHERE device_id = ? AND %2 < ? AND last_at < ?").arg(rollup.Pings, rollup.Slot),
+               {device, round.Before, round.Before});
     }
   }
   round.Deleted = round.Deleted || pruned.Rows > 0;
@@ -556,13 +575,9 @@ std::vector<TBucket> ReadBuckets(QSqlQuery& query) {
 
 // The column of a row's time: (time - from) * columns / (to - from + 1),
 // in integers, the same in both databases.
-QString ColumnOf(const char* time, int64_t from, int64_t to, int columns) {
+QString ColumnOf(const QString& time, int64_t from, int64_t to, int columns) {
   return QString("((%1 - %2) * %3 / %4)").arg(time).arg(from).arg(columns).arg(std::max<int64_t>(to - from + 1, 1));
 }
-
-// Whether a plot's columns are an hour or more, so that the hourly rollups
-// give them exactly enough.
-bool ColumnsAreHours(int64_t from, int64_t to, int columns) { return (to - from + 1) / std::max(columns, 1) >= kRollupMs; }
 
 }  // namespace
 
@@ -574,32 +589,43 @@ std::vector<TBucket> THistoryStore::QueryBuckets(const QString& statement, const
   return ReadBuckets(query);
 }
 
+// The rollup whose slots fit a plot's columns (each column a slot or more,
+// so that they give it exactly enough): the hours, the ten minutes where
+// the history has them, or none (the plot reads the rows themselves).
+const THistoryStore::TRollup* THistoryStore::RollupFor(int64_t from, int64_t to, int columns) const {
+  const int64_t column = (to - from + 1) / std::max(columns, 1);
+  if (column >= kRollups[0].Ms) return &kRollups[0];
+  if (column >= kRollups[1].Ms && from >= fineRollupsFrom_) return &kRollups[1];
+  return nullptr;
+}
+
 std::vector<TBucket> THistoryStore::Buckets(const TDeviceKey& device, TSampleKind kind, const std::string& object,
                                             int64_t from, int64_t to, int columns) {
-  const QVariantList where{DeviceId(device, false), static_cast<int>(kind), Text(object),
-                           static_cast<qlonglong>(from / kRollupMs * kRollupMs), static_cast<qlonglong>(to)};
-  if (ColumnsAreHours(from, to, columns))
+  const QVariant id = DeviceId(device, false);
+  if (const TRollup* rollup = RollupFor(from, to, columns))
     return QueryBuckets(QString("SELECT %1 AS c, MIN(first_at), MAX(last_at), MIN(low), MAX(high), SUM(readings), 0 "
-                                "FROM reading_hour WHERE device_id = ? AND kind = ? AND object = ? AND hour >= ? AND "
-                                "hour <= ? GROUP BY c ORDER BY c")
-                            .arg(ColumnOf("hour", from, to, columns)),
-                        where);
+                                "FROM %2 WHERE device_id = ? AND kind = ? AND object = ? AND %3 >= ? AND %3 <= ? "
+                                "GROUP BY c ORDER BY c")
+                            .arg(ColumnOf(rollup->Slot, from, to, columns), rollup->Readings, rollup->Slot),
+                        {id, static_cast<int>(kind), Text(object), static_cast<qlonglong>(from / rollup->Ms * rollup->Ms),
+                         static_cast<qlonglong>(to)});
   const QString measure = kind == TSampleKind::Led ? kLedSeveritySql : "value";
   return QueryBuckets(QString("SELECT %1 AS c, MIN(at), MAX(at), MIN(%2), MAX(%2), COUNT(*), 0 FROM reading "
                               "WHERE device_id = ? AND kind = ? AND object = ? AND at >= ? AND at <= ? AND %2 IS NOT "
                               "NULL GROUP BY c ORDER BY c")
                           .arg(ColumnOf("at", from, to, columns), measure),
-                      {where[0], where[1], where[2], static_cast<qlonglong>(from), where[4]});
+                      {id, static_cast<int>(kind), Text(object), static_cast<qlonglong>(from),
+                       static_cast<qlonglong>(to)});
 }
 
 std::vector<TBucket> THistoryStore::PingBuckets(const TDeviceKey& device, int64_t from, int64_t to, int columns) {
   const qlonglong id = DeviceId(device, false);
-  if (ColumnsAreHours(from, to, columns))
+  if (const TRollup* rollup = RollupFor(from, to, columns))
     return QueryBuckets(QString("SELECT %1 AS c, MIN(first_at), MAX(last_at), MIN(low), MAX(high), SUM(pings), "
-                                "SUM(timeouts) FROM ping_hour WHERE device_id = ? AND hour >= ? AND hour <= ? "
+                                "SUM(timeouts) FROM %2 WHERE device_id = ? AND %3 >= ? AND %3 <= ? "
                                 "GROUP BY c ORDER BY c")
-                            .arg(ColumnOf("hour", from, to, columns)),
-                        {id, static_cast<qlonglong>(from / kRollupMs * kRollupMs), static_cast<qlonglong>(to)});
+                            .arg(ColumnOf(rollup->Slot, from, to, columns), rollup->Pings, rollup->Slot),
+                        {id, static_cast<qlonglong>(from / rollup->Ms * rollup->Ms), static_cast<qlonglong>(to)});
   return QueryBuckets(QString("SELECT %1 AS c, MIN(at), MAX(at), MIN(rtt), MAX(rtt), COUNT(*), "
                               "SUM(CASE WHEN rtt IS NULL THEN 1 ELSE 0 END) FROM ping "
                               "WHERE device_id = ? AND at >= ? AND at <= ? GROUP BY c ORDER BY c")

@@ -128,6 +128,17 @@ class THistoryStore {
   // series is recorded under its key, the readings recorded before under its
   // caption become its own. False when the database failed.
   bool NameSeries(long long deviceId, const TSample& sample);
+  // A table pair of rollups: per series (and per device for the pings) and
+  // slot of Ms, what a plot's columns need.
+  struct TRollup {
+    const char* Readings;
+    const char* Pings;
+    const char* Slot;
+    int64_t Ms;
+  };
+  static constexpr TRollup kRollups[] = {{"reading_hour", "ping_hour", "hour", kRollupMs},
+                                         {"reading_fine", "ping_fine", "slot", kFineRollupMs}};
+  const TRollup* RollupFor(int64_t from, int64_t to, int columns) const;
   // The free pages an SQLite file made for incremental vacuum holds.
   long long FreePagesToGiveBack();
   void GiveBackSomePages();
@@ -136,6 +147,9 @@ class THistoryStore {
   QString connection_;
   bool open_ = false;
   bool damaged_ = false;
+  // Since when the ten-minute rollups are kept (a history recorded before
+  // has none).
+  int64_t fineRollupsFrom_ = 0;
   // The captions of the series this store has named (device, kind, key):
   // a caption is written when it changes, not with every reading.
   std::map<std::tuple<long long, int, std::string>, std::string> seriesNames_;

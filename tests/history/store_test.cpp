@@ -311,12 +311,19 @@ TEST_P(StoreTest, ThePlotsBucketsAreMadeByTheDatabase) {
   EXPECT_DOUBLE_EQ(values[0].Min, 20.0);
   EXPECT_DOUBLE_EQ(values[0].Max, 31.9);
   EXPECT_DOUBLE_EQ(values[8].Max, 999.9);  // reading 1000 is in the ninth hour
-  // Half-hour columns are narrower than the hourly rollups: made of the readings.
-  const auto halfHours = store.Buckets(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay - 1, 48);
-  ASSERT_EQ(halfHours.size(), 48u);
-  EXPECT_EQ(halfHours[0].Count, 60);
-  EXPECT_DOUBLE_EQ(halfHours[1].Max, 31.9);
-  EXPECT_DOUBLE_EQ(halfHours[16].Max, 999.9);
+  // Columns of half an hour and of five minutes: made of the ten-minute
+  // rollups and of the readings; both alike.
+  for (const auto& [columns, perColumn] : {std::pair{48, 60}, std::pair{288, 10}}) {
+    const auto buckets = store.Buckets(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay - 1, columns);
+    ASSERT_EQ(buckets.size(), static_cast<size_t>(columns));
+    EXPECT_EQ(buckets[0].Count, perColumn);
+    EXPECT_DOUBLE_EQ(buckets[1].Max, (200 + 2 * perColumn - 1) / 10.0);
+    EXPECT_DOUBLE_EQ(buckets[1000 / perColumn].Max, 999.9);
+    const auto pings = store.PingBuckets(kStation, kMidnight, kMidnight + kDay - 1, columns);
+    ASSERT_EQ(pings.size(), static_cast<size_t>(columns));
+    EXPECT_EQ(pings[1440 / perColumn].Timeouts, 1);
+    EXPECT_EQ(pings[1440 / perColumn].Count, perColumn);
+  }
   const auto door = LedRuns(store.Buckets(kStation, TSampleKind::Led, "Door", kMidnight, kMidnight + kDay - 1, 24),
                             kMidnight + kDay);
   ASSERT_EQ(door.size(), 3u);
@@ -332,6 +339,17 @@ TEST_P(StoreTest, ThePlotsBucketsAreMadeByTheDatabase) {
   EXPECT_EQ(pings[12].Min, 0);
   EXPECT_EQ(pings[12].Max, 6);
   EXPECT_EQ(pings[12].Count, 120);
+  // The plots of columns of ten minutes or more never read the readings.
+  for (const char* table : {"reading", "ping"})
+    ASSERT_TRUE(QSqlQuery(QSqlDatabase::database(QSqlDatabase::connectionNames().last()))
+                    .exec(QString("DELETE FROM ") + table));
+  const auto tenMinutes = store.Buckets(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay - 1, 144);
+  ASSERT_EQ(tenMinutes.size(), 144u);
+  EXPECT_EQ(tenMinutes[3].Count, 20);
+  const auto pingsOfTenMinutes = store.PingBuckets(kStation, kMidnight, kMidnight + kDay - 1, 144);
+  ASSERT_EQ(pingsOfTenMinutes.size(), 144u);
+  EXPECT_EQ(pingsOfTenMinutes[3].Count, 20);
+  EXPECT_TRUE(store.Buckets(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay - 1, 288).empty());
 }
 
 // A series is its object's key: the caption it is shown by may change (a
@@ -395,6 +413,11 @@ TEST(HistoryFile, TheFirstSchemaIsMigrated) {
   rename.Writes = {{kStation, kMidnight + 60'000, TWriteKind::Rename, "sysName", "Hall A", "ok", ""}};
   EXPECT_EQ(store.Write(rename), "");
   EXPECT_EQ(store.Writes(kStation, 0, kMidnight + kDay).size(), 2u);
+  // Recorded before ten-minute rollups were kept, its plots of a day in
+  // half-hour columns read the readings themselves.
+  const auto halfHours = store.Buckets(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay - 1, 48);
+  ASSERT_EQ(halfHours.size(), 1u);
+  EXPECT_EQ(halfHours[0].Count, 1);
   // Its readings are all in series: retention finds the old up-time too.
   EXPECT_EQ(store.Prune(kMidnight), 1);
 }
