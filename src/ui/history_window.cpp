@@ -575,12 +575,11 @@ void THistoryWindow::ExportCsv(const QString& path) {
   exportProgress_->setMinimumDuration(500);
   exportProgress_->setAutoReset(false);
   connect(exportProgress_, &QProgressDialog::canceled, this, [this] { CancelExport(); });
-  std::thread([this, alive = alive_, cancelled, path, settings = settings_, device = devices_[static_cast<size_t>(row)], from = from_,
-               to = to_] {
+  std::thread([this, alive = alive_, cancelled, path, settings = settings_,
+               device = devices_[static_cast<size_t>(row)], from = from_, to = to_] {
     const history::TDatabaseThread counted;
-    std::string failure;
     history::THistoryStore store(settings);
-    failure = store.Open();
+    std::string failure = store.Open();
     size_t written = 0;
     if (failure.empty()) {
       auto [first, last] = std::pair{from, to};
