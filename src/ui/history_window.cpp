@@ -581,6 +581,9 @@ void THistoryWindow::ExportCsv(const QString& path) {
     history::THistoryStore store(settings);
     std::string failure = store.Open();
     size_t written = 0;
+    // Whether it was stopped, as decided here: a cancel that comes after the
+    // file is written is too late to count.
+    bool stopped = false;
     if (failure.empty()) {
       auto [first, last] = std::pair{from, to};
       if (first == 0 && last == 0) std::tie(first, last) = store.Extent(device);
@@ -593,17 +596,18 @@ void THistoryWindow::ExportCsv(const QString& path) {
         return !*cancelled;
       });
       // Nothing of a cancelled export is written.
-      if (!*cancelled) failure = WriteWholeFile(path.toStdString(), history::FormatCsv(device.Address, rows));
+      stopped = *cancelled;
+      if (!stopped) failure = WriteWholeFile(path.toStdString(), history::FormatCsv(device.Address, rows));
       written = rows.size();
     }
     // The window may be gone by then: whether it is, is known on its thread.
-    PostToWindowThread(nullptr, [this, alive, cancelled, path, failure, written] {
+    PostToWindowThread(nullptr, [this, alive, stopped, path, failure, written] {
       if (!*alive) return;
       exportCancelled_.reset();
       delete exportProgress_;
       exportProgress_ = nullptr;
       btCsv_->setEnabled(true);
-      if (*cancelled)
+      if (stopped)
         lbInfo_->setText("The export was cancelled; nothing was written");
       else if (!failure.empty())
         lbInfo_->setText("The CSV file could not be written: " + path + " (" + QString::fromStdString(failure) + ")");

@@ -235,14 +235,18 @@ TEST_F(HistoryTest, TheHistoryWindowPlotsAndExportsTheRange) {
   EXPECT_GT(time->min(), zoomedFrom);
   QTest::keyClick(view, Qt::Key_Home);
   EXPECT_EQ(time->min(), shownFrom);
-  // The export runs off the window's thread; one cancelled at once writes nothing.
+  // The export runs off the window's thread; one cancelled at once writes
+  // nothing and says so, unless it had written its file already (on a busy
+  // machine the thread may end first), and then says that.
   const auto* info = history->findChild<QLabel*>("lbHistoryInfo");
   const std::string cancelled = WorkingFile("cancelled.csv");
   history->ExportCsv(QString::fromStdString(cancelled));
   history->CancelExport();
   ASSERT_TRUE(WaitUntil([&] { return !history->Exporting(); }));
-  EXPECT_EQ(info->text(), "The export was cancelled; nothing was written");
-  EXPECT_FALSE(std::filesystem::exists(cancelled));
+  if (std::filesystem::exists(cancelled))
+    EXPECT_TRUE(info->text().endsWith(" rows written to " + QString::fromStdString(cancelled))) << info->text().toStdString();
+  else
+    EXPECT_EQ(info->text(), "The export was cancelled; nothing was written");
   const std::string csv = WorkingFile("export.csv");
   history->ExportCsv(QString::fromStdString(csv));
   ASSERT_TRUE(WaitUntil([&] { return !history->Exporting(); }));
