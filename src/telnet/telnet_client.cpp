@@ -17,6 +17,11 @@ TTelnetClient::TTelnetClient() {
   parser_.OnSubnegotiationDropped = [this](uint8_t option, size_t length) {
     if (OnSubnegotiationDropped) OnSubnegotiationDropped(option, length);
   };
+  parser_.OnWindowSizeOption = [this](bool on) {
+    std::lock_guard lock(windowSizeMutex_);
+    windowSizeWanted_ = on;
+    if (on) Write(WindowSizeSubnegotiation(columns_, rows_));
+  };
 }
 
 TTelnetClient::~TTelnetClient() {
@@ -30,6 +35,10 @@ void TTelnetClient::Connect(int timeoutMs) {
   EndReader();
   parser_.Reset();
   iacSeen_ = false;
+  {
+    std::lock_guard lock(windowSizeMutex_);
+    windowSizeWanted_ = false;
+  }
   TTcpClient::Connect(timeoutMs);
   if (OnConnect) OnConnect();
   delivery_ = std::make_shared<TDelivery>();
@@ -107,13 +116,30 @@ void TTelnetClient::Disconnect() {
   ReleaseSocket();
 }
 
-void TTelnetClient::SendCh(char character) {
-  if (character == '\r')
-    Write(iacSeen_ ? "\r" : "\r\n");
-  else if (static_cast<uint8_t>(character) == tn::IAC)
-    Write("\xFF\xFF");
-  else
-    Write(std::string(1, character));
+std::string TTelnetClient::Encoded(const std::string& characters) const {
+  std::string bytes;
+  bytes.reserve(characters.size());
+  for (const char character : characters) {
+    if (character == '\r')
+      bytes += iacSeen_ ? "\r" : "\r\n";
+    else if (static_cast<uint8_t>(character) == tn::IAC)
+      bytes += "\xFF\xFF";
+    else
+      bytes += character;
+  }
+  return bytes;
+}
+
+void TTelnetClient::SendCh(char character) { Write(Encoded(std::string(1, character))); }
+
+void TTelnetClient::SendText(const std::string& characters) { Write(Encoded(characters)); }
+
+void TTelnetClient::SetWindowSize(uint16_t columns, uint16_t rows) {
+  std::lock_guard lock(windowSizeMutex_);
+  if (columns == columns_ && rows == rows_) return;
+  columns_ = columns;
+  rows_ = rows;
+  if (windowSizeWanted_ && Connected()) Write(WindowSizeSubnegotiation(columns_, rows_));
 }
 
 std::string TTelnetClient::ReaderEndText() const { return reader_ ? reader_->ExceptionText() : std::string(); }

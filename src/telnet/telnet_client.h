@@ -50,6 +50,12 @@ class TTelnetClient : public TTcpClient {
   // One character as the peer expects it: Enter is CR LF until the peer has
   // sent a Telnet command and CR after; 255 is doubled.
   void SendCh(char character);
+  // Characters as SendCh sends each, in one write.
+  void SendText(const std::string& characters);
+  // The console's size in characters. A peer that asked for the window size
+  // gets it at once and again at every change; before the first call it is
+  // 80 by 24.
+  void SetWindowSize(uint16_t columns, uint16_t rows);
 
   // Why the last reader thread ended ("Connection closed by peer.", ...).
   std::string ReaderEndText() const;
@@ -72,8 +78,18 @@ class TTelnetClient : public TTcpClient {
     bool closed = false;
   };
 
+  // Text as the peer expects it (SendCh's rules).
+  std::string Encoded(const std::string& characters) const;
+
   TTelnetParser parser_;
   std::atomic<bool> iacSeen_{false};
+  // The window's size and whether the peer wants it: the window's thread
+  // changes the size while the reader answers the peer's request, and each
+  // size goes out whole and in order.
+  std::mutex windowSizeMutex_;
+  uint16_t columns_ = 80;
+  uint16_t rows_ = 24;
+  bool windowSizeWanted_ = false;
   std::shared_ptr<TDelivery> delivery_;
   // Last, so that the reader has ended before anything it uses goes.
   std::unique_ptr<TWorkerThread> reader_;

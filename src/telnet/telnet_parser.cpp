@@ -2,6 +2,16 @@
 
 namespace qz::telnet {
 
+std::string WindowSizeSubnegotiation(uint16_t columns, uint16_t rows) {
+  std::string bytes{static_cast<char>(tn::IAC), static_cast<char>(tn::SB), static_cast<char>(tn::NAWS)};
+  for (const uint16_t size : {columns, rows})
+    for (const auto octet : {static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size & 0xFF)}) {
+      bytes += static_cast<char>(octet);
+      if (octet == tn::IAC) bytes += static_cast<char>(octet);
+    }
+  return bytes + std::string{static_cast<char>(tn::IAC), static_cast<char>(tn::SE)};
+}
+
 void TTelnetParser::Reply(std::initializer_list<uint8_t> bytes) {
   if (OnReply) OnReply(std::string(bytes.begin(), bytes.end()));
 }
@@ -109,7 +119,8 @@ void TTelnetParser::Negotiate(State verb, uint8_t option) {
     }
   }
   const bool agreed =
-      wantsOn && (his ? option == tn::ECHO || option == tn::END_OF_RECORD : option == tn::ECHO || option == tn::TERMINAL_TYPE);
+      wantsOn && (his ? option == tn::ECHO || option == tn::END_OF_RECORD
+                      : option == tn::ECHO || option == tn::TERMINAL_TYPE || option == tn::NAWS);
   if (agreed) {
     on = true;
     Reply({tn::IAC, his ? tn::DO : tn::WILL, option});
@@ -117,6 +128,7 @@ void TTelnetParser::Negotiate(State verb, uint8_t option) {
     on = false;
     Reply({tn::IAC, his ? tn::DONT : tn::WONT, option});
   }
+  if (!his && option == tn::NAWS && OnWindowSizeOption) OnWindowSizeOption(on);
 }
 
 void TTelnetParser::Collect(char c) {

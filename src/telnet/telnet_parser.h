@@ -1,6 +1,6 @@
 #pragma once
 // The Telnet byte parser (RFC 854 commands, RFC 855 option negotiation with
-// the option states of RFC 1143, RFC 1091 terminal type): separates data
+// the option states of RFC 1143, RFC 1091 terminal type, RFC 1073 window size): separates data
 // from commands, byte by byte, with its state carried from one read to the
 // next. It never touches a socket: replies go to a callback.
 #include <array>
@@ -14,8 +14,12 @@ enum TTelnetCommand { tncNoLocalEcho = 0, tncLocalEcho = 1, tncEcho = 2 };
 
 namespace tn {
 constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr uint8_t ECHO = 1, TERMINAL_TYPE = 24, END_OF_RECORD = 25, IS = 0, SEND = 1;
+constexpr uint8_t ECHO = 1, TERMINAL_TYPE = 24, END_OF_RECORD = 25, NAWS = 31, IS = 0, SEND = 1;
 }  // namespace tn
+
+// The window size sub-negotiation: columns and rows in two octets each, an
+// octet 255 doubled as in all Telnet data.
+std::string WindowSizeSubnegotiation(uint16_t columns, uint16_t rows);
 
 class TTelnetParser {
  public:
@@ -28,6 +32,10 @@ class TTelnetParser {
   // A sub-negotiation longer than kMaxSubnegotiation was dropped: its
   // option, and how many octets of it arrived.
   std::function<void(uint8_t option, size_t length)> OnSubnegotiationDropped;
+  // The peer turned the window size option on or off (after the answer to
+  // it went out): while it is on, the peer wants the size now and at every
+  // change.
+  std::function<void(bool on)> OnWindowSizeOption;
 
   // The terminal type announced when the peer asks; an empty one is sent as "dumb".
   std::string Terminal = "dumb";

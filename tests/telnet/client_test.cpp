@@ -1,6 +1,7 @@
 // The TCP and Telnet clients against real Telnet servers on loopback.
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -127,6 +128,36 @@ TEST_F(TelnetClientTest, TerminalTypeReachesTheShell) {
   TypeLine("echo term=$TERM");
   ASSERT_TRUE(loop_.RunUntil([&] { return received_.find("term=dumb") != std::string::npos; })) << received_;
   client_.Disconnect();
+}
+
+TEST_F(TelnetClientTest, TheShellKnowsTheWindowSizeAtOnceAndAfterEachChange) {
+  // Both servers ask for the window size; the shell's terminal has it.
+  for (const bool inetutils : {false, true}) {
+    SCOPED_TRACE(inetutils ? "inetutils telnetd" : "busybox telnetd");
+    std::unique_ptr<qz::test::BusyboxTelnetd> busybox;
+    std::unique_ptr<qz::test::InetdStyleServer> inetd;
+    if (inetutils)
+      inetd = std::make_unique<qz::test::InetdStyleServer>("127.0.0.63", std::vector<std::string>{"/usr/sbin/telnetd", "-h", "-E", "/bin/sh"});
+    else
+      busybox = std::make_unique<qz::test::BusyboxTelnetd>("127.0.0.63");
+    ASSERT_TRUE(inetutils ? inetd->Started() : busybox->Started());
+    received_.clear();
+    client_.SetWindowSize(100, 30);
+    client_.Host = "127.0.0.63";
+    client_.Connect(2000);
+    ASSERT_TRUE(loop_.RunUntil([&] { return received_.find("# ") != std::string::npos ||
+                                            received_.find("$ ") != std::string::npos; })) << received_;
+    TypeLine("stty size");
+    ASSERT_TRUE(loop_.RunUntil([&] { return received_.find("30 100") != std::string::npos; })) << received_;
+    // 255 goes doubled, as RFC 1073 says; busybox takes the four octets
+    // after the option as they come, so it is given a size without 255.
+    const int columns = inetutils ? 255 : 90;
+    client_.SetWindowSize(static_cast<uint16_t>(columns), 40);
+    TypeLine("stty size");
+    ASSERT_TRUE(loop_.RunUntil([&] { return received_.find("40 " + std::to_string(columns)) != std::string::npos; }))
+        << received_;
+    client_.Disconnect();
+  }
 }
 
 TEST_F(TelnetClientTest, ASessionCutInsideASubnegotiationLeavesTheNextOneWhole) {

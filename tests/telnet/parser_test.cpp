@@ -42,7 +42,7 @@ TEST(TelnetParser, AnswersWhatWouldChangeAnOptionsState) {
   // Every option starts off on both sides.
   const Case cases[] = {
       {"FF FB 01", "FF FD 01", {tncNoLocalEcho}}, {"FF FB 19", "FF FD 19", {}}, {"FF FB 03", "FF FE 03", {}},
-      {"FF FD 01", "FF FB 01", {tncLocalEcho}},   {"FF FD 18", "FF FB 18", {}}, {"FF FD 1F", "FF FC 1F", {}},
+      {"FF FD 01", "FF FB 01", {tncLocalEcho}},   {"FF FD 18", "FF FB 18", {}}, {"FF FD 1F", "FF FB 1F", {}},
       {"FF FD 25", "FF FC 25", {}},               {"FF FD 00", "FF FC 00", {}},
       // Turning off what is off changes nothing and is not answered.
       {"FF FC 01", "", {}}, {"FF FC 03", "", {}}, {"FF FE 01", "", {}}, {"FF FE 18", "", {}},
@@ -108,6 +108,36 @@ TEST(TelnetParser, AnnouncesTheTerminalType) {
   empty.parser.Parse(Hex("FF FA 18 01 FF F0"));
   EXPECT_EQ(empty.replies, Hex("FF FA 18 00") + "dumb" + Hex("FF F0"));
   EXPECT_EQ(empty.parser.Terminal, "dumb");
+}
+
+TEST(TelnetParser, TheWindowSizeIsWantedWhileThePeerAsksForIt) {
+  Recorder r;
+  std::vector<bool> wanted;
+  r.parser.OnWindowSizeOption = [&](bool on) {
+    wanted.push_back(on);
+    // The answer to the request is out before the size follows it.
+    EXPECT_EQ(r.replies.substr(r.replies.size() - 3), Hex(on ? "FF FB 1F" : "FF FC 1F"));
+  };
+  r.parser.Parse(Hex("FF FD 1F FF FD 1F FF FE 1F FF FE 1F FF FD 1F"));
+  EXPECT_EQ(ToHex(r.replies), "FF FB 1F FF FC 1F FF FB 1F");
+  EXPECT_EQ(wanted, (std::vector<bool>{true, false, true}));
+  // A new session asks again.
+  r.parser.Reset();
+  r.parser.Parse(Hex("FF FD 1F"));
+  EXPECT_EQ(wanted, (std::vector<bool>{true, false, true, true}));
+}
+
+TEST(TelnetParser, TheWindowSizeInTwoOctetsEachWithIacDoubled) {
+  const struct {
+    uint16_t Columns, Rows;
+    const char* Bytes;
+  } cases[] = {{80, 24, "FF FA 1F 00 50 00 18 FF F0"},
+               {255, 255, "FF FA 1F 00 FF FF 00 FF FF FF F0"},
+               {65535, 1, "FF FA 1F FF FF FF FF 00 01 FF F0"},
+               {0x1FF, 0xFF00, "FF FA 1F 01 FF FF FF FF 00 FF F0"},
+               {0, 0, "FF FA 1F 00 00 00 00 FF F0"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ToHex(WindowSizeSubnegotiation(c.Columns, c.Rows)), c.Bytes) << c.Columns << "x" << c.Rows;
 }
 
 TEST(TelnetParser, OtherSubnegotiationsAreIgnored) {
