@@ -24,4 +24,23 @@ std::vector<ScreenStep> ScreenStepsOf(const std::string& received) {
   return steps;
 }
 
+std::string CharactersOfPaste(std::u16string_view text) {
+  std::string characters;
+  characters.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (unit == u'\r' || unit == u'\n') {
+      characters += '\r';
+      if (unit == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ++at;
+    } else if (unit < 256) {
+      characters += static_cast<char>(unit);
+    } else {
+      characters += '?';
+      // The two halves of a surrogate pair are one character.
+      if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000) ++at;
+    }
+  }
+  return characters;
+}
+
 }  // namespace qz::app

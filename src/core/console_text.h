@@ -2,8 +2,9 @@
 // How received Telnet text changes the console screen: pieces end at CR (one
 // LF right after a CR is skipped); a piece that starts with BS erases one
 // character of the current line; LFs are dropped; everything else is shown
-// as it arrives.
+// as it arrives. What a paste types is of the same character set.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz::app {
@@ -16,5 +17,10 @@ struct ScreenStep {
 };
 
 std::vector<ScreenStep> ScreenStepsOf(const std::string& received);
+
+// The characters a paste types: a line break (CR LF, LF or CR) is Enter
+// (CR), as typed; a character beyond Latin-1, which the screen cannot show
+// either, is "?".
+std::string CharactersOfPaste(std::u16string_view text);
 
 }  // namespace qz::app

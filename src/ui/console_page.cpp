@@ -1,5 +1,8 @@
 #include "console_page.h"
 
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +39,16 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
   QObject::connect(btTelnet, &QPushButton::clicked, btTelnet, [this] { Guarded(btTelnet, [&] { ConnectClick(); }); });
   QObject::connect(mmScreen, &TConsoleScreen::characterTyped, mmScreen,
                    [this](char key) { Guarded(mmScreen, [&] { KeyTyped(key); }); });
+  QObject::connect(mmScreen, &TConsoleScreen::pasted, mmScreen,
+                   [this](const QString& text) { Guarded(mmScreen, [&] { Paste(text); }); });
+  QObject::connect(mmScreen, &TConsoleScreen::sizeInCharactersChanged, mmScreen, [this](QSize size) {
+    Guarded(mmScreen, [&] { client_->SetWindowSize(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())); });
+  });
+  acLog = new QAction("&Log session to file...", mmScreen);
+  acLog->setObjectName("acLog");
+  acLog->setCheckable(true);
+  QObject::connect(acLog, &QAction::triggered, mmScreen, [this](bool on) { Guarded(mmScreen, [&] { LogToggled(on); }); });
+  mmScreen->AddMenuAction(acLog);
   // The address editor's Enter is the Connect button's, as in a dialog.
   for (int octet = 0; octet < 4; ++octet)
     OnKeyPress(edTelnetIP->OctetField(octet), [this](const QKeyEvent& key) {
@@ -61,6 +74,8 @@ void TConsolePage::ConnectClick() {
   mmScreen->AddLine("Connecting " + address + "...");
   mmScreen->AddLine({});
   mmScreen->setFocus();
+  const QSize size = mmScreen->SizeInCharacters();
+  client_->SetWindowSize(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height()));
   connecting_ = true;
   try {
     client_->Connect(-1);
@@ -96,10 +111,59 @@ void TConsolePage::Watch() {
   }
 }
 
-void TConsolePage::DataAvailable(const std::string& buffer) { mmScreen->ShowReceived(ScreenStepsOf(buffer)); }
+void TConsolePage::DataAvailable(const std::string& buffer) {
+  mmScreen->ShowReceived(ScreenStepsOf(buffer));
+  if (log_ && log_->write(buffer.data(), static_cast<qint64>(buffer.size())) != static_cast<qint64>(buffer.size())) {
+    window_.ShowNotice("The session log stopped: " + log_->fileName() + " (" + log_->errorString() + ")");
+    StopLog();
+  }
+}
 
 void TConsolePage::KeyTyped(char key) {
   if (client_->Connected()) client_->SendCh(key);
+}
+
+void TConsolePage::Paste(const QString& text) {
+  if (!client_->Connected()) return;
+  const std::string characters = CharactersOfPaste(text.toStdU16String());
+  if (characters.size() > kMostPastedCharacters) {
+    window_.ShowNotice(QString("Not pasted: %1 characters, more than a paste may hold (%2)")
+                           .arg(characters.size())
+                           .arg(kMostPastedCharacters));
+    return;
+  }
+  client_->SendText(characters);
+}
+
+void TConsolePage::LogToggled(bool on) {
+  if (!on) {
+    StopLog();
+    return;
+  }
+  const QString path = QFileDialog::getSaveFileName(mmScreen, "Log session to file", "telnet.log", "Logs (*.log);;All files (*)",
+                                                    nullptr, QFileDialog::DontConfirmOverwrite);
+  if (path.isEmpty())
+    acLog->setChecked(false);
+  else
+    StartLog(path);
+}
+
+void TConsolePage::StartLog(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  // Appended to, so that a log chosen again goes on instead of being lost.
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    window_.ShowNotice("The session log could not be opened: " + path + " (" + file->errorString() + ")");
+    acLog->setChecked(false);
+    return;
+  }
+  log_ = std::move(file);
+  acLog->setChecked(true);
+  window_.ShowNotice("Logging the Telnet sessions to " + path, TNotice::Confirmation);
+}
+
+void TConsolePage::StopLog() {
+  log_.reset();
+  acLog->setChecked(false);
 }
 
 void TConsolePage::ReaderEnd(const std::string& reason) {

@@ -1,11 +1,13 @@
 #pragma once
 // The Telnet page: a console on a device's Telnet port, its session and the
-// status bar's word of it.
+// status bar's word of it, pastes, and a log of what the sessions receive.
 #include <memory>
 #include <string>
 
 #include <QString>
 
+class QAction;
+class QFile;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -37,11 +39,21 @@ class TConsolePage {
   // Ends the session, and a connect that still waits (the window closes).
   void Disconnect();
   telnet::TTelnetClient& Client() { return *client_; }
+  // Appends what the sessions receive to the file at path, until StopLog;
+  // a file that cannot be opened is said in the status bar.
+  void StartLog(const QString& path);
+  void StopLog();
+
+  // Characters a paste may hold: each may take two octets on the wire, and
+  // the connection holds this many unsent at most.
+  static constexpr size_t kMostPastedCharacters = 32 * 1024;
 
  private:
   void ConnectClick();
   void DataAvailable(const std::string& buffer);
   void KeyTyped(char key);
+  void Paste(const QString& text);
+  void LogToggled(bool on);
   void ReaderEnd(const std::string& reason);
   // The open session's address in the status bar, and the page's controls to match.
   void ShowSession();
@@ -51,6 +63,8 @@ class TConsolePage {
   TIPEdit* edTelnetIP;
   QPushButton* btTelnet;
   TConsoleScreen* mmScreen;
+  QAction* acLog;
+  std::unique_ptr<QFile> log_;
   std::unique_ptr<telnet::TTelnetClient> client_;
   bool connecting_ = false;
 };

@@ -1,5 +1,6 @@
 #include "console_screen.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -7,10 +8,13 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QKeySequence kCopyKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 const QKeySequence kSelectAllKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
+const QKeySequence kPasteKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+const QKeySequence kPasteKeysOfOldTerminals(Qt::SHIFT | Qt::Key_Insert);
 }  // namespace
 
 TConsoleScreen::TConsoleScreen(QWidget* parent) : QPlainTextEdit(parent) {
@@ -37,6 +41,13 @@ void TConsoleScreen::FitColumns() {
     if (QFontMetrics(font).horizontalAdvance(QString(kColumns, QChar('0'))) <= room) break;
   }
   if (font != this->font()) setFont(font);
+  const QSize size = SizeInCharacters();
+  if (size != std::exchange(sizeInCharacters_, size)) emit sizeInCharactersChanged(size);
+}
+
+QSize TConsoleScreen::SizeInCharacters() const {
+  const int room = viewport()->height() - 2 * static_cast<int>(document()->documentMargin());
+  return {kColumns, std::max(1, room / QFontMetrics(font()).lineSpacing())};
 }
 
 void TConsoleScreen::resizeEvent(QResizeEvent* event) {
@@ -50,6 +61,13 @@ void TConsoleScreen::contextMenuEvent(QContextMenuEvent* event) {
   copyAction->setShortcut(kCopyKeys);
   copyAction->setEnabled(textCursor().hasSelection());
   menu.addAction("Select &All", this, &QPlainTextEdit::selectAll)->setShortcut(kSelectAllKeys);
+  QAction* pasteAction = menu.addAction("&Paste", this, [this] { Paste(QClipboard::Clipboard); });
+  pasteAction->setShortcut(kPasteKeys);
+  pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+  if (!menuActions_.isEmpty()) {
+    menu.addSeparator();
+    menu.addActions(menuActions_);
+  }
   menu.exec(event->globalPos());
 }
 
@@ -164,6 +182,11 @@ void TConsoleScreen::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (pressed == kPasteKeys || pressed == kPasteKeysOfOldTerminals) {
+    Paste(QClipboard::Clipboard);
+    event->accept();
+    return;
+  }
   // Keys neither move the caret nor edit the screen; the characters they
   // produce go to the device, which echoes what it wants shown.
   const QString text = event->text();
@@ -179,3 +202,18 @@ void TConsoleScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void TConsoleScreen::inputMethodEvent(QInputMethodEvent* event) { event->accept(); }
+
+void TConsoleScreen::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton) {
+    QPlainTextEdit::mousePressEvent(event);
+    return;
+  }
+  // The selection where the system has one (X11), else the clipboard.
+  Paste(QApplication::clipboard()->supportsSelection() ? QClipboard::Selection : QClipboard::Clipboard);
+  event->accept();
+}
+
+void TConsoleScreen::Paste(QClipboard::Mode mode) {
+  const QString text = QApplication::clipboard()->text(mode);
+  if (!text.isEmpty()) emit pasted(text);
+}

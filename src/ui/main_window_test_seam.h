@@ -35,6 +35,7 @@ class TfrmMainTestSeam {
   void Refresh() { window_.RefreshData(); }
   void SetTelnetConnectTimeout(int milliseconds) { window_.console_->Client().DefaultConnectTimeoutMs = milliseconds; }
   bool TelnetConnected() { return window_.console_->Client().Connected(); }
+  TConsolePage& ConsolePage() { return *window_.console_; }
   // The box a scan shows when the list it found differs from the one before.
   void ShowScanSummary(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
     window_.scan_->ShowSummary(before, after);

@@ -1,5 +1,5 @@
 // Device text as bytes, the extra settings file, number bounds, file names
-// from device text and the durable file writes.
+// from device text, the durable file writes and what a console paste types.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -10,6 +10,7 @@
 #include <ios>
 
 #include "conf_file.h"
+#include "console_text.h"
 #include "description_file.h"
 #include "device_text.h"
 #include "peers.h"
@@ -66,6 +67,24 @@ TEST(DeviceText, TypedTextReadsBackAsTyped) {
 TEST(DeviceText, CodePageNames) {
   for (TCodePage page : {TCodePage::Latin1, TCodePage::Windows1251}) EXPECT_EQ(CodePageNamed(CodePageName(page)), page);
   EXPECT_EQ(CodePageNamed("koi8-r"), std::nullopt);
+}
+
+TEST(ConsolePaste, LineBreaksAreEnterAndWhatTheScreenCannotShowIsAQuestionMark) {
+  const struct {
+    std::u16string Pasted;
+    std::string Typed;
+  } cases[] = {
+      {u"ls -l\r\n", "ls -l\r"},
+      {u"a\nb\rc\r\n\r\nd", "a\rb\rc\r\rd"},
+      {u"\n\r", "\r\r"},
+      {u"tab\there\x1b[A", "tab\there\x1b[A"},
+      {u"caf\u00e9 \u00ff", "caf\xe9 \xff"},
+      {u"\u0436\u20ac", "??"},
+      {u"\U0001F600!", "?!"},
+      {std::u16string(1, u'\xD800') + u"x", "?x"},  // a lone half of a pair
+      {u"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CharactersOfPaste(c.Pasted), c.Typed) << c.Typed;
 }
 
 TEST(ConfFile, KeepsWhatItDoesNotKnow) {

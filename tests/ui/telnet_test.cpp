@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -246,6 +249,89 @@ TEST_F(ConsoleTest, SilentHostTimesOutWhileTheWindowAnswers) {
   EXPECT_TRUE(secondClick.Done());
   EXPECT_EQ(messages_.Texts(), QStringList{"Connect timed out."});
   EXPECT_GE(ticksWhileWaiting, 4);
+}
+
+TEST_F(ConsoleTest, TheShellKnowsTheConsolesSizeAndItsChanges) {
+  const auto screen = Control<TConsoleScreen>("mmScreen");
+  OpenShell();
+  const QSize size = screen->SizeInCharacters();
+  EXPECT_EQ(size.width(), 80);
+  EXPECT_GE(size.height(), 20);
+  Type("stty size");
+  ASSERT_TRUE(ScreenShows(QString("\n%1 80\n").arg(size.height()))) << screen->toPlainText().right(200).toStdString();
+  screen->resize(screen->width(), screen->height() / 2);
+  const QSize smaller = screen->SizeInCharacters();
+  ASSERT_LT(smaller.height(), size.height());
+  Type("stty size");
+  ASSERT_TRUE(ScreenShows(QString("\n%1 80\n").arg(smaller.height()))) << screen->toPlainText().right(200).toStdString();
+}
+
+TEST_F(ConsoleTest, APasteTypesTheClipboardsLines) {
+  const auto screen = Control<TConsoleScreen>("mmScreen");
+  OpenShell();
+  const struct {
+    const char* Name;
+    std::function<void()> Paste;
+  } ways[] = {
+      {"Ctrl+Shift+V", [&] { QTest::keyClick(screen, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"Shift+Insert", [&] { QTest::keyClick(screen, Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"middle click", [&] { QTest::mouseClick(screen->viewport(), Qt::MiddleButton); }},
+  };
+  int pasted = 0;
+  for (const auto& way : ways) {
+    ++pasted;
+    // Two lines, one ended by CR LF and one by LF; quotes keep the echo of
+    // the command apart from its output.
+    const QString text = QString("echo pa''ste%1a\r\necho pa''ste%1b\n").arg(pasted);
+    QApplication::clipboard()->setText(text);
+    if (QApplication::clipboard()->supportsSelection()) QApplication::clipboard()->setText(text, QClipboard::Selection);
+    way.Paste();
+    // The shell echoes the second line while the first runs, so an output
+    // may follow a prompt.
+    for (const char* line : {"a", "b"})
+      EXPECT_TRUE(WaitUntil([&] {
+        return screen->Lines().contains(QString("paste%1%2").arg(pasted).arg(line)) ||
+               screen->Lines().contains(QString("# paste%1%2").arg(pasted).arg(line));
+      })) << way.Name << " " << line;
+  }
+  // One Enter for each line break, never two: no empty command.
+  EXPECT_FALSE(screen->toPlainText().contains("# \n# ")) << screen->toPlainText().toStdString();
+  // More than a paste may hold: nothing of it is typed, and the operator is told.
+  QApplication::clipboard()->setText("echo too''long" + QString(40000, QChar('x')) + "\n");
+  QTest::keyClick(screen, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text().toStdString(), "Not pasted: 40015 characters, more than a paste may hold (32768)");
+  Type("echo af''ter");
+  ASSERT_TRUE(ScreenShows("\nafter\n"));
+  EXPECT_FALSE(screen->toPlainText().contains("toolong"));
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
+}
+
+TEST_F(ConsoleTest, TheSessionLogKeepsWhatArrivesUntilItIsStopped) {
+  const auto screen = Control<TConsoleScreen>("mmScreen");
+  const auto logAction = screen->findChild<QAction*>("acLog");
+  ASSERT_NE(logAction, nullptr);
+  const std::string log = WorkingFile("session.log");
+  WriteFileBytes(log, "an earlier session\n");
+  Seam().ConsolePage().StartLog(QString::fromStdString(log));
+  EXPECT_TRUE(logAction->isChecked());
+  OpenShell();
+  Type("echo lo''gged");
+  ASSERT_TRUE(ScreenShows("\nlogged\n"));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(log).find("\r\nlogged\r\n") != std::string::npos; }));
+  EXPECT_EQ(ReadFileBytes(log).rfind("an earlier session\n", 0), 0u) << "appended, never overwritten";
+  logAction->trigger();
+  EXPECT_FALSE(logAction->isChecked());
+  Type("echo not''kept");
+  ASSERT_TRUE(ScreenShows("\nnotkept\n"));
+  EXPECT_EQ(ReadFileBytes(log).find("notkept\r\n"), std::string::npos);
+
+  // A log that cannot be written is said, and the session goes on.
+  Seam().ConsolePage().StartLog(QString::fromStdString(WorkingFile("no such folder/session.log")));
+  EXPECT_FALSE(logAction->isChecked());
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text().toStdString(),
+            "The session log could not be opened: " + WorkingFile("no such folder/session.log") + " (No such file or directory)");
+  Type("echo sti''ll");
+  EXPECT_TRUE(ScreenShows("\nstill\n"));
 }
 
 TEST_F(ConsoleTest, ClosingTheWindowDisconnectsFirst) {
