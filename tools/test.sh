@@ -14,7 +14,10 @@ bash tools/asan.sh
 bash tools/ubsan.sh
 bash tools/tsan.sh
 bash tools/wine-tests.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_WERROR=ON >/dev/null
+# Line tables are what a failing test's backtrace needs; full debugging
+# information would be a fifth more of the build's time.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DQZ_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
 ctest --output-on-failure --timeout 600
