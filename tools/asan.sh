@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QZ_ASAN_BUILD:-${TMPDIR:-/tmp}/qz-explorer-asan-$(printf '%s' "$root" | md5sum | cut -c1-12)}"
 # -O1, as AddressSanitizer advises: the same reports, a fifth less compiling.
 cmake -S "$root" -B "$build" -DQZ_ASAN=ON -DQZ_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
