@@ -1,8 +1,9 @@
 #pragma once
 // The Telnet byte parser (RFC 854 commands, RFC 855 option negotiation with
-// the option states of RFC 1143, RFC 1091 terminal type, RFC 1073 window size): separates data
-// from commands, byte by byte, with its state carried from one read to the
-// next. It never touches a socket: replies go to a callback.
+// the option states of RFC 1143, RFC 1091 terminal type, RFC 1073 window
+// size): separates data from commands, byte by byte, with its state carried
+// from one read to the next. It never touches a socket: replies go to a
+// callback.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "console_page.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -114,7 +115,8 @@ void TConsolePage::Watch() {
 void TConsolePage::DataAvailable(const std::string& buffer) {
   mmScreen->ShowReceived(ScreenStepsOf(buffer));
   if (log_ && log_->write(buffer.data(), static_cast<qint64>(buffer.size())) != static_cast<qint64>(buffer.size())) {
-    window_.ShowNotice("The session log stopped: " + log_->fileName() + " (" + log_->errorString() + ")");
+    window_.ShowNotice("The session log stopped: " + QDir::toNativeSeparators(log_->fileName()) + " (" +
+                       log_->errorString() + ")");
     StopLog();
   }
 }
@@ -152,13 +154,14 @@ void TConsolePage::StartLog(const QString& path) {
   auto file = std::make_unique<QFile>(path);
   // Appended to, so that a log chosen again goes on instead of being lost.
   if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-    window_.ShowNotice("The session log could not be opened: " + path + " (" + file->errorString() + ")");
+    window_.ShowNotice("The session log could not be opened: " + QDir::toNativeSeparators(path) + " (" +
+                       file->errorString() + ")");
     acLog->setChecked(false);
     return;
   }
   log_ = std::move(file);
   acLog->setChecked(true);
-  window_.ShowNotice("Logging the Telnet sessions to " + path, TNotice::Confirmation);
+  window_.ShowNotice("Logging the Telnet sessions to " + QDir::toNativeSeparators(path), TNotice::Confirmation);
 }
 
 void TConsolePage::StopLog() {

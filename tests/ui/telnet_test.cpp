@@ -332,6 +332,13 @@ TEST_F(ConsoleTest, TheSessionLogKeepsWhatArrivesUntilItIsStopped) {
             "The session log could not be opened: " + WorkingFile("no such folder/session.log") + " (No such file or directory)");
   Type("echo sti''ll");
   EXPECT_TRUE(ScreenShows("\nstill\n"));
+  // A disk that fills up: the log stops with the reason, the session goes on.
+  Seam().ConsolePage().StartLog("/dev/full");
+  EXPECT_TRUE(logAction->isChecked());
+  Type("echo fu''ll");
+  EXPECT_TRUE(ScreenShows("\nfull\n"));
+  EXPECT_TRUE(WaitUntil([&] { return !logAction->isChecked(); }));
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text().toStdString(), "The session log stopped: /dev/full (No space left on device)");
 }
 
 TEST_F(ConsoleTest, ClosingTheWindowDisconnectsFirst) {
