@@ -3,12 +3,15 @@
 // open a plot of a million readings (beside reading those readings one by
 // one, what handing every point to the plot would start with), and the
 // database's size for a device-day of 30-second refreshes and 1-second pings
-// (beside the same day as CSV), and on a year of one QZ300 retention (beside
-// the whole-table DELETE it used to be), plots of an hour to the year, and
-// the export of a day (beside the device-wide query it used to be).
+// (beside the same day as CSV); and on a year of one QZ300 and on a week of
+// a hundred: retention (beside the whole-table DELETE it used to be), the
+// program's start and View > History on it, plots of an hour to all of it,
+// and the export of a day (beside the device-wide query it used to be).
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -24,10 +27,12 @@
 #include <utility>
 #include <vector>
 
+#include "device_list_file.h"
 #include "history_generator.h"
 #include "history_recorder.h"
 #include "history_store.h"
 #include "history_window.h"
+#include "main_window.h"
 #include "peers.h"
 #include "plot_points.h"
 #include "process_hooks.h"
@@ -38,7 +43,9 @@ namespace {
 
 const TDeviceKey kStation{"127.0.0.14", "Main distribution", "QZ300"};
 constexpr int64_t kDay = 24LL * 3600 * 1000;
-constexpr int64_t kFrom = 1796774400000;  // 2026-12-09T00:00:00Z
+// The run's yesterday, from midnight UTC: a generated history ends where the
+// window's default range, the last day, shows it.
+const int64_t kFrom = (QDateTime::currentMSecsSinceEpoch() / kDay - 1) * kDay;
 
 // One refresh of a QZ300: ten LEDs, nine values and the up-time.
 TBatch OneRefresh(int64_t at) {
@@ -144,28 +151,28 @@ void SizeOfADay(const qz::test::ScratchDir& dir) {
               static_cast<double>(csv.size()) / 1e6);
 }
 
-// A year of one QZ300 (30-second refreshes, 1-second pings): one day
-// written by the store, then copied back in time by the database.
-// A year of one QZ300 (its day copied back in time) and what retention on
-// it costs.
-TStoreSettings PruneOfAYear(const qz::test::ScratchDir& dir) {
+// A history of devices recorded for `days` days (30-second refreshes,
+// 1-second pings) up to kFrom + kDay: each device's last day written by the
+// store, then copied back in time by the database, doubling.
+TStoreSettings GeneratedHistory(const qz::test::ScratchDir& dir, const std::string& name,
+                                const std::vector<TDeviceKey>& devices, int64_t days) {
   TStoreSettings settings;
-  settings.File = dir.File("year.db");
-  settings.RetentionDays = 365;
+  settings.File = dir.File(name);
+  settings.RetentionDays = static_cast<int>(days);
   {
     THistoryStore store(settings);
     store.Open();
-    store.Write(qz::test::DeviceDay(kStation, kFrom));
+    for (const TDeviceKey& device : devices) store.Write(qz::test::DeviceDay(device, kFrom));
   }
   long long rows = 0;
   {
-    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "year");
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "generated");
     database.setDatabaseName(QString::fromStdString(settings.File));
     database.open();
     QSqlQuery query(database);
     query.exec("PRAGMA journal_mode=WAL");
-    const auto copyBack = [&](int64_t days, int64_t fromDay) {
-      const QString shift = QString::number(days * kDay), since = QString::number(kFrom - fromDay * kDay);
+    const auto copyBack = [&](int64_t shiftDays, int64_t fromDay) {
+      const QString shift = QString::number(shiftDays * kDay), since = QString::number(kFrom - fromDay * kDay);
       query.exec("BEGIN");
       query.exec("INSERT INTO reading SELECT device_id, at - " + shift + ", kind, object, raw, shown, value FROM reading WHERE at >= " + since);
       query.exec("INSERT INTO ping SELECT device_id, at - " + shift + ", rtt FROM ping WHERE at >= " + since);
@@ -177,28 +184,46 @@ TStoreSettings PruneOfAYear(const qz::test::ScratchDir& dir) {
                            "timeouts FROM %1 WHERE %2 >= %4").arg(table, slot, shift, since));
       query.exec("COMMIT");
     };
-    int64_t days = 1;
-    for (; days * 2 <= 256; days *= 2) copyBack(days, days - 1);
-    copyBack(days, 365 - days - 1);  // 256 days, then the 109 before them
+    int64_t held = 1;
+    for (; held * 2 <= days; held *= 2) copyBack(held, held - 1);
+    if (held < days) copyBack(held, days - held - 1);
     query.exec("SELECT (SELECT COUNT(*) FROM reading) + (SELECT COUNT(*) FROM ping)");
     query.next();
     rows = query.value(0).toLongLong();
-    // What retention was: a DELETE of each table by time, which nothing
-    // indexes, here with nothing old enough to go (as most hours).
+    query.finish();
+    database.close();
+  }
+  QSqlDatabase::removeDatabase("generated");
+  std::printf("%zu device(s) for %lld days: %lld rows, %.0f MB\n", devices.size(), static_cast<long long>(days), rows,
+              static_cast<double>(std::filesystem::file_size(settings.File)) / 1e6);
+  return settings;
+}
+
+// What retention was: a DELETE of each table by time, which nothing
+// indexes, here with nothing old enough to go (as most hours).
+void WholeTableRetention(const TStoreSettings& settings) {
+  double ms = 0;
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "whole-table");
+    database.setDatabaseName(QString::fromStdString(settings.File));
+    database.open();
+    QSqlQuery query(database);
     const auto start = std::chrono::steady_clock::now();
     for (const char* table : {"reading", "ping", "write_event"})
       query.exec(QString("DELETE FROM %1 WHERE at < %2").arg(table).arg(kFrom - 400 * kDay));
-    const double beforeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     query.finish();
     database.close();
-    std::printf("retention on a year of one QZ300 (%lld rows, %.0f MB): the whole-table DELETE of before takes "
-                "%.0f ms each hour with nothing to delete\n",
-                rows, static_cast<double>(std::filesystem::file_size(settings.File)) / 1e6, beforeMs);
   }
-  QSqlDatabase::removeDatabase("year");
+  QSqlDatabase::removeDatabase("whole-table");
+  std::printf("  retention: the whole-table DELETE of before takes %.0f ms each hour with nothing to delete\n", ms);
+}
+
+// Retention's rounds as the recorder runs them: the oldest day goes, then an
+// hour later nothing does.
+void RetentionRounds(const TStoreSettings& settings) {
   THistoryStore store(settings);
   store.Open();
-  // The oldest day goes, then an hour later nothing does.
   for (const int64_t now : {kFrom + kDay + kDay / 2, kFrom + kDay + kDay / 2 + 3'600'000}) {
     int steps = 0;
     long deleted = 0;
@@ -211,11 +236,10 @@ TStoreSettings PruneOfAYear(const qz::test::ScratchDir& dir) {
       totalMs += ms;
       deleted += step.Rows;
     }
-    std::printf("  a round now: %ld rows deleted in %d steps, the longest %.1f ms (between steps the recorder "
-                "writes), %.0f ms in all\n",
+    std::printf("  a retention round now: %ld rows deleted in %d steps, the longest %.1f ms (between steps the "
+                "recorder writes), %.0f ms in all\n",
                 deleted, steps, longestMs, totalMs);
   }
-  return settings;
 }
 
 // Runs the window's thread until done holds: how long that took, and the
@@ -244,25 +268,63 @@ TWaited RunUntil(const std::function<bool()>& done) {
   return waited;
 }
 
-// The history window on the year: plots of an hour to a year at three
-// widths, a range changed during a load, and the export of one day (its
-// readings read a series at a time over the day, beside the device-wide
-// query it was).
-void WindowOnAYear(const qz::test::ScratchDir& dir, const TStoreSettings& settings) {
+// The program started on a history, and View > History right after it:
+// when the window answers, its longest wait while the history opens behind
+// it, and when the selected device's last day is shown.
+void StartAndViewHistory(const qz::test::ScratchDir& dir, const TStoreSettings& settings, const TDeviceKey& device) {
+  const std::string folder = dir.File(std::filesystem::path(settings.File).stem().string() + "-program");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  qz::test::WriteFileBytes("QZexplorer.ini", device.Address + "\r\n" + device.Address +
+                                                 "\r\nfalse\r\nkelvor\r\nstranix\r\n100\r\n2\r\nfalse\r\n100\r\n");
+  qz::test::WriteFileBytes("QZexplorer.conf", "[History]\r\nFile=" + settings.File + "\r\nRetentionDays=" +
+                                                  std::to_string(settings.RetentionDays) + "\r\n");
+  qz::test::WriteFileBytes(qz::app::kDeviceListFileName,
+                           qz::app::FormatDeviceList({{device.Address, device.Name, "", device.Type, ""}}));
+  {
+    QElapsedTimer clock;
+    clock.start();
+    qz::app::TfrmMain window;
+    window.show();
+    RunUntil([] { return true; });
+    const double usableMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const TWaited settling = RunUntil([&] { return clock.elapsed() > usableMs + 3000; });
+    clock.restart();
+    window.findChild<QAction*>("itmHistory")->trigger();
+    const double triggerMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const auto* history = window.findChild<qz::app::THistoryWindow*>("frmHistory");
+    const TWaited shown = RunUntil([&] { return history && !history->Loading(); });
+    std::printf("  the program started on it answers after %.0f ms, waiting at most %.1f ms at a time in its first "
+                "3 s; View > History shows the last day after %.0f ms (\"%s\"), waiting at most %.1f ms at a time\n",
+                usableMs, settling.LongestWaitMs, triggerMs + shown.Ms,
+                history ? history->findChild<QLabel*>("lbHistoryInfo")->text().toUtf8().constData() : "no window",
+                std::max(triggerMs, shown.LongestWaitMs));
+  }
+  std::filesystem::current_path(before);
+}
+
+// The history window on a generated history of `days` days: plots of an
+// hour to all of it at three widths, a range changed during a load, and the
+// export of one day (its readings read a series at a time over the day,
+// beside the device-wide query it was).
+void WindowOn(const qz::test::ScratchDir& dir, const TStoreSettings& settings, const TDeviceKey& device, int64_t days) {
   const int64_t end = kFrom + kDay;
   qz::app::THistoryWindow window(settings);
   window.resize(1000, 700);
   window.show();
-  window.ShowDevice(kStation);
+  window.ShowDevice(device);
   window.SetRange(end - kDay, end);
   const TWaited opened = RunUntil([&] { return !window.Loading(); });
-  std::printf("the history window on a year of one QZ300: a day shown in %.0f ms, the window's thread waiting at "
-              "most %.1f ms at a time (target <= 50 ms)\n",
+  std::printf("  the history window: a day shown in %.0f ms, the window's thread waiting at most %.1f ms at a time "
+              "(target <= 50 ms)\n",
               opened.Ms, opened.LongestWaitMs);
   const QChart* chart = window.findChild<QChartView*>("chHistory")->chart();
   const int besidePlot = window.width() - static_cast<int>(chart->plotArea().width());
-  const std::vector<std::pair<const char*, int64_t>> ranges{
-      {"an hour", kDay / 24}, {"a day", kDay}, {"a week", 7 * kDay}, {"28 days", 28 * kDay}, {"a year", 364 * kDay}};
+  std::vector<std::pair<const char*, int64_t>> ranges;
+  for (const auto& range : {std::pair{"an hour", kDay / 24}, std::pair{"a day", kDay}, std::pair{"a week", 7 * kDay},
+                            std::pair{"28 days", 28 * kDay}, std::pair{"a year", 364 * kDay}})
+    if (range.second <= days * kDay) ranges.push_back(range);
   for (const int width : {600, 1000, 2000}) {
     window.resize(width + besidePlot, 700);
     std::printf("  plot %d px wide:", width);
@@ -273,18 +335,18 @@ void WindowOnAYear(const qz::test::ScratchDir& dir, const TStoreSettings& settin
     }
     std::printf("\n");
   }
+  const auto& [longestName, longest] = ranges.back();
   window.resize(1000 + besidePlot, 700);
-  window.SetRange(end - 364 * kDay, end);
-  const TWaited year = RunUntil([&] { return !window.Loading(); });
-  window.SetRange(end - 364 * kDay + 1, end);
+  window.SetRange(end - longest, end);
+  const TWaited all = RunUntil([&] { return !window.Loading(); });
+  window.SetRange(end - longest + 1, end);
   RunUntil([] { return true; });  // the load under way
   window.SetRange(end - kDay / 24, end);
   const TWaited changed = RunUntil([&] { return !window.Loading(); });
-  std::printf("  a year's plot alone %.0f ms; an hour chosen while a year loads is shown after %.0f ms (wait <= %.1f "
-              "ms)\n",
-              year.Ms, changed.Ms, changed.LongestWaitMs);
+  std::printf("  %s's plot alone %.0f ms; an hour chosen while it loads is shown after %.0f ms (wait <= %.1f ms)\n",
+              longestName, all.Ms, changed.Ms, changed.LongestWaitMs);
 
-  const int64_t from = kFrom - 100 * kDay, to = from + kDay - 1;
+  const int64_t from = kFrom - days / 2 * kDay, to = from + kDay - 1;
   double deviceWideMs = 0;
   {
     QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "device-wide");
@@ -293,8 +355,9 @@ void WindowOnAYear(const qz::test::ScratchDir& dir, const TStoreSettings& settin
     QSqlQuery query(database);
     query.setForwardOnly(true);
     const auto start = std::chrono::steady_clock::now();
-    query.exec(QString("SELECT at, kind, object, raw, shown, value FROM reading WHERE device_id = 1 AND at >= %1 AND "
-                       "at <= %2").arg(from).arg(to));
+    query.exec(QString("SELECT at, kind, object, raw, shown, value FROM reading WHERE device_id = (SELECT id FROM "
+                       "device WHERE address = '%1') AND at >= %2 AND at <= %3")
+                   .arg(QString::fromStdString(device.Address)).arg(from).arg(to));
     while (query.next()) {
     }
     deviceWideMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -305,7 +368,7 @@ void WindowOnAYear(const qz::test::ScratchDir& dir, const TStoreSettings& settin
   THistoryStore store(settings);
   store.Open();
   const auto start = std::chrono::steady_clock::now();
-  const size_t rows = store.Rows(kStation, from, to).size();
+  const size_t rows = store.Rows(device, from, to).size();
   const double rowsMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   window.SetRange(from, to);
   RunUntil([&] { return !window.Loading(); });
@@ -317,6 +380,16 @@ void WindowOnAYear(const qz::test::ScratchDir& dir, const TStoreSettings& settin
               rows, rowsMs, deviceWideMs, exported.Ms, exported.LongestWaitMs);
 }
 
+// All the figures of one generated history.
+void OnAHistory(const qz::test::ScratchDir& dir, const std::string& name, const std::vector<TDeviceKey>& devices,
+                int64_t days) {
+  const TStoreSettings settings = GeneratedHistory(dir, name, devices, days);
+  WholeTableRetention(settings);
+  RetentionRounds(settings);
+  StartAndViewHistory(dir, settings, devices.front());
+  WindowOn(dir, settings, devices.front(), days);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,12 +399,18 @@ int main(int argc, char** argv) {
   // The history window hands its loads back to its thread through these.
   const qz::app::TProcessHooks hooks;
   qz::test::ScratchDir dir("history-bench");
-  // Naming parts (record, size, plot, year) runs only those.
+  // Naming parts (record, size, plot, year, fleet) runs only those.
   const std::vector<std::pair<std::string, void (*)(const qz::test::ScratchDir&)>> parts{
       {"record", Recording},
       {"size", SizeOfADay},
       {"plot", PlotOfAMillion},
-      {"year", [](const qz::test::ScratchDir& scratch) { WindowOnAYear(scratch, PruneOfAYear(scratch)); }}};
+      {"year", [](const qz::test::ScratchDir& scratch) { OnAHistory(scratch, "year.db", {kStation}, 365); }},
+      {"fleet", [](const qz::test::ScratchDir& scratch) {
+         std::vector<TDeviceKey> devices{kStation};
+         for (int i = 1; i < 100; ++i)
+           devices.push_back({"127.0.1." + std::to_string(i), "Site " + std::to_string(i), "QZ300"});
+         OnAHistory(scratch, "fleet.db", devices, 7);
+       }}};
   const QStringList named = application.arguments().mid(1);
   for (const auto& [name, run] : parts)
     if (named.isEmpty() || named.contains(QString::fromStdString(name))) run(dir);
