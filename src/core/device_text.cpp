@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "text.h"
+
 namespace qz::app {
 namespace {
 
@@ -35,24 +37,6 @@ std::optional<uint8_t> OctetOf(char32_t codePoint, TCodePage codePage) {
   for (size_t i = 0; i < kWindows1251High.size(); ++i)
     if (kWindows1251High[i] != 0 && kWindows1251High[i] == codePoint) return static_cast<uint8_t>(0x80 + i);
   return std::nullopt;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The next code point of valid UTF-8 at at, moving at past it; nullopt (at

@@ -46,4 +46,7 @@ bool IsIPv4Text(const std::string& text, bool blanksAroundFields = false);
 // "1 write", "3 writes": a count with its English noun (plural by "s").
 std::string Counted(uint64_t count, const std::string& noun);
 
+// A code point as UTF-8, after out.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace qz
