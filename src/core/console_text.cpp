@@ -43,4 +43,17 @@ std::string CharactersOfPaste(std::u16string_view text) {
   return characters;
 }
 
+TConsoleTerminal ConsoleTerminalOf(std::string_view setting) {
+  const auto isNameCharacter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+           c == '_' || c == '.' || c == '+';
+  };
+  if (setting.empty()) return {"xterm", true, {}};
+  if (setting.size() > 40 || !std::all_of(setting.begin(), setting.end(), isNameCharacter))
+    return {"xterm", true, "[Console] Terminal is not a terminal type; the console is an xterm"};
+  std::string lower(setting);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return {std::string(setting), lower != "dumb", {}};
+}
+
 }  // namespace qz::app

@@ -23,4 +23,18 @@ std::vector<ScreenStep> ScreenStepsOf(const std::string& received);
 // either, is "?".
 std::string CharactersOfPaste(std::u16string_view text);
 
+// The terminal the console is, from [Console] Terminal in QZexplorer.conf:
+// the type announced to the device, and whether the screen is that
+// terminal (any type but "dumb") or a line console. None given: xterm. A
+// text that is no terminal type (RFC 1091: up to 40 letters, digits and
+// "-", "/", "_", ".", "+") is said in Problem and xterm is used.
+struct TConsoleTerminal {
+  std::string Type;
+  bool Emulated = true;
+  std::string Problem;
+
+  bool operator==(const TConsoleTerminal&) const = default;
+};
+TConsoleTerminal ConsoleTerminalOf(std::string_view setting);
+
 }  // namespace qz::app

@@ -29,7 +29,6 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
 
   client_ = std::make_unique<telnet::TTelnetClient>();
   client_->Port = 23;
-  client_->SetTerminal("dumb");
   client_->ReadTimeout = 0;
   client_->OnDataAvailable = [this](const std::string& buffer) {
     Guarded(mmScreen, [&] { DataAvailable(buffer); });
@@ -42,6 +41,11 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
                    [this](char key) { Guarded(mmScreen, [&] { KeyTyped(key); }); });
   QObject::connect(mmScreen, &TConsoleScreen::pasted, mmScreen,
                    [this](const QString& text) { Guarded(mmScreen, [&] { Paste(text); }); });
+  QObject::connect(mmScreen, &TConsoleScreen::bytesForDevice, mmScreen, [this](const std::string& bytes) {
+    Guarded(mmScreen, [&] {
+      if (client_->Connected()) client_->SendText(bytes);
+    });
+  });
   QObject::connect(mmScreen, &TConsoleScreen::sizeInCharactersChanged, mmScreen, [this](QSize size) {
     Guarded(mmScreen, [&] { client_->SetWindowSize(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())); });
   });
@@ -71,6 +75,10 @@ void TConsolePage::ConnectClick() {
   }
   const QString address = edTelnetIP->Text();
   client_->Host = address.toStdString();
+  const TConsoleTerminal terminal = ConsoleTerminalOf(window_.Data().Conf.Value("Console/Terminal"));
+  if (!terminal.Problem.empty()) window_.ShowNotice(QString::fromStdString(terminal.Problem));
+  client_->SetTerminal(terminal.Type);
+  mmScreen->SetEmulated(terminal.Emulated);
   mmScreen->ClearScreen();
   mmScreen->AddLine("Connecting " + address + "...");
   mmScreen->AddLine({});
@@ -113,7 +121,7 @@ void TConsolePage::Watch() {
 }
 
 void TConsolePage::DataAvailable(const std::string& buffer) {
-  mmScreen->ShowReceived(ScreenStepsOf(buffer));
+  mmScreen->ShowReceived(buffer);
   if (log_ && log_->write(buffer.data(), static_cast<qint64>(buffer.size())) != static_cast<qint64>(buffer.size())) {
     window_.ShowNotice("The session log stopped: " + QDir::toNativeSeparators(log_->fileName()) + " (" +
                        log_->errorString() + ")");

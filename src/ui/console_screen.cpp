@@ -4,17 +4,24 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
+#include <map>
 #include <utility>
+
+#include "terminal_screen.h"
 
 namespace {
 const QKeySequence kCopyKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 const QKeySequence kSelectAllKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
 const QKeySequence kPasteKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
 const QKeySequence kPasteKeysOfOldTerminals(Qt::SHIFT | Qt::Key_Insert);
+// As in terminal programs: the scrollback is paged through with Shift.
+const QKeySequence kScrollBackKeys(Qt::SHIFT | Qt::Key_PageUp);
+const QKeySequence kScrollForwardKeys(Qt::SHIFT | Qt::Key_PageDown);
 }  // namespace
 
 TConsoleScreen::TConsoleScreen(QWidget* parent) : QPlainTextEdit(parent) {
@@ -32,6 +39,8 @@ TConsoleScreen::TConsoleScreen(QWidget* parent) : QPlainTextEdit(parent) {
   FitColumns();
 }
 
+TConsoleScreen::~TConsoleScreen() = default;
+
 void TConsoleScreen::FitColumns() {
   QFont font("Monospace");
   font.setStyleHint(QFont::TypeWriter);
@@ -42,7 +51,12 @@ void TConsoleScreen::FitColumns() {
   }
   if (font != this->font()) setFont(font);
   const QSize size = SizeInCharacters();
-  if (size != std::exchange(sizeInCharacters_, size)) emit sizeInCharactersChanged(size);
+  if (size == std::exchange(sizeInCharacters_, size)) return;
+  if (terminal_) {
+    terminal_->Resize(size.height(), size.width());
+    DrawTerminal();
+  }
+  emit sizeInCharactersChanged(size);
 }
 
 QSize TConsoleScreen::SizeInCharacters() const {
@@ -76,12 +90,32 @@ QStringList TConsoleScreen::Lines() const {
   return toPlainText().split('\n');
 }
 
+QStringList TConsoleScreen::TerminalRows() const {
+  QStringList rows;
+  for (int row = 0; terminal_ && row < terminal_->Rows(); ++row)
+    rows.append(QString::fromStdString(terminal_->RowText(row)));
+  return rows;
+}
+
 void TConsoleScreen::ClearScreen() {
   clear();
   hasLines_ = false;
+  rowBlocks_ = 0;
+  terminal_.reset();
+  if (emulated_)
+    terminal_ = std::make_unique<qz::terminal::TTerminalScreen>(sizeInCharacters_.height(), sizeInCharacters_.width(),
+                                                                kScrollbackLines);
 }
 
 void TConsoleScreen::AddLine(const QString& text) {
+  if (terminal_) {
+    // The screen's own words in its own colours, on the line after the cursor's.
+    const QByteArray bytes = text.toLatin1();
+    terminal_->Write((hasLines_ ? "\x1b[m\r\n" : "") + bytes.toStdString());
+    hasLines_ = true;
+    DrawTerminal();
+    return;
+  }
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   if (hasLines_) cursor.insertBlock();
@@ -90,22 +124,89 @@ void TConsoleScreen::AddLine(const QString& text) {
   KeepNewestLineInView();
 }
 
-void TConsoleScreen::AppendToCurrentLine(const QString& text) {
-  if (!hasLines_) {
-    AddLine(text);
+void TConsoleScreen::ShowReceived(const std::string& bytes) {
+  if (!terminal_) {
+    ShowReceived(qz::app::ScreenStepsOf(bytes));
     return;
   }
-  QTextCursor cursor(document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(text);
-  KeepNewestLineInView();
+  const std::string answer = terminal_->Write(bytes);
+  hasLines_ = true;
+  DrawTerminal();
+  if (!answer.empty()) emit bytesForDevice(answer);
 }
 
-void TConsoleScreen::DeleteLastCharacter() {
+void TConsoleScreen::DrawTerminal() {
+  const std::vector<qz::terminal::TRow> scrolledOff = terminal_->TakeScrolledOff();
+  // The rows down to the cursor or the lowest that holds something: below
+  // them the screen is empty, as the lines of a console end.
+  int lastRow = terminal_->Cursor().Row;
+  std::vector<qz::terminal::TRow> rows;
+  for (int row = 0; row < terminal_->Rows(); ++row) rows.push_back(terminal_->Row(row));
+  for (int row = terminal_->Rows() - 1; row > lastRow; --row)
+    if (!rows[static_cast<size_t>(row)].empty()) lastRow = row;
   QTextCursor cursor(document());
+  cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
-  if (cursor.positionInBlock() == 0) return;
-  cursor.deletePreviousChar();
+  if (rowBlocks_ > 0) {
+    const QTextBlock firstRow = document()->findBlockByNumber(document()->blockCount() - rowBlocks_);
+    cursor.setPosition(firstRow.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  bool first = true;
+  const auto insertRow = [&](const qz::terminal::TRow& row) {
+    if (!std::exchange(first, false)) cursor.insertBlock();
+    InsertRuns(cursor, row);
+  };
+  for (const qz::terminal::TRow& row : scrolledOff) insertRow(row);
+  for (int row = 0; row <= lastRow; ++row) insertRow(rows[static_cast<size_t>(row)]);
+  cursor.endEditBlock();
+  rowBlocks_ = lastRow + 1;
+  KeepNewestLineInView();
+  viewport()->update();
+}
+
+void TConsoleScreen::InsertRuns(QTextCursor& cursor, const std::vector<qz::terminal::TRun>& runs) {
+  using qz::terminal::kDefaultColour;
+  for (const qz::terminal::TRun& run : runs) {
+    const QString text = QString::fromUcs4(run.Text.data(), static_cast<qsizetype>(run.Text.size()));
+    QTextCharFormat format;
+    const qz::terminal::TStyle& style = run.Style;
+    if (style != qz::terminal::TStyle{}) {
+      QColor foreground = style.Foreground == kDefaultColour ? palette().color(QPalette::Text) : QColor::fromRgb(style.Foreground);
+      QColor background = style.Background == kDefaultColour ? palette().color(QPalette::Base) : QColor::fromRgb(style.Background);
+      if (style.Reverse) std::swap(foreground, background);
+      format.setForeground(foreground);
+      if (style.Reverse || style.Background != kDefaultColour) format.setBackground(background);
+      if (style.Bold) format.setFontWeight(QFont::Bold);
+      format.setFontUnderline(style.Underline);
+      format.setFontItalic(style.Italic);
+    }
+    cursor.insertText(text, format);
+  }
+}
+
+void TConsoleScreen::paintEvent(QPaintEvent* event) {
+  QPlainTextEdit::paintEvent(event);
+  if (!terminal_ || !terminal_->CursorVisible() || rowBlocks_ == 0) return;
+  const auto [row, column] = terminal_->Cursor();
+  const QTextBlock block = document()->findBlockByNumber(document()->blockCount() - rowBlocks_ + row);
+  if (!block.isValid()) return;
+  // A cursor past the row's last character stands where blanks would be.
+  const int inBlock = std::min(column, block.length() - 1);
+  QTextCursor at(block);
+  at.setPosition(block.position() + inBlock);
+  const int width = fontMetrics().horizontalAdvance(QChar('0'));
+  QRect cell = cursorRect(at);
+  cell.moveLeft(cell.left() + (column - inBlock) * width);
+  cell.setWidth(width);
+  QPainter painter(viewport());
+  if (hasFocus()) {
+    painter.setCompositionMode(QPainter::CompositionMode_Difference);
+    painter.fillRect(cell, Qt::white);
+  } else {
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawRect(cell.adjusted(0, 0, -1, -1));
+  }
 }
 
 void TConsoleScreen::ShowReceived(const std::vector<qz::app::ScreenStep>& steps) {
@@ -187,6 +288,16 @@ void TConsoleScreen::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (pressed == kScrollBackKeys || pressed == kScrollForwardKeys) {
+    verticalScrollBar()->triggerAction(pressed == kScrollBackKeys ? QAbstractSlider::SliderPageStepSub
+                                                                  : QAbstractSlider::SliderPageStepAdd);
+    event->accept();
+    return;
+  }
+  if (terminal_ && SendTerminalKey(*event)) {
+    event->accept();
+    return;
+  }
   // Keys neither move the caret nor edit the screen; the characters they
   // produce go to the device, which echoes what it wants shown.
   const QString text = event->text();
@@ -199,6 +310,29 @@ void TConsoleScreen::keyPressEvent(QKeyEvent* event) {
   else if (text.size() == 1 && text[0].unicode() < 256)
     emit characterTyped(static_cast<char>(text[0].unicode()));
   event->accept();
+}
+
+// Keys without a character, as the terminal sends them; a line console
+// sends nothing for them.
+bool TConsoleScreen::SendTerminalKey(const QKeyEvent& event) {
+  using qz::terminal::TKey;
+  static const std::map<int, TKey> kKeys{
+      {Qt::Key_Up, TKey::Up},         {Qt::Key_Down, TKey::Down},        {Qt::Key_Left, TKey::Left},
+      {Qt::Key_Right, TKey::Right},   {Qt::Key_Insert, TKey::Insert},    {Qt::Key_Delete, TKey::Delete},
+      {Qt::Key_Home, TKey::Home},     {Qt::Key_End, TKey::End},          {Qt::Key_PageUp, TKey::PageUp},
+      {Qt::Key_PageDown, TKey::PageDown}};
+  TKey key = TKey::Function;
+  int function = 0;
+  if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F12)
+    function = event.key() - Qt::Key_F1 + 1;
+  else if (const auto found = kKeys.find(event.key()); found != kKeys.end())
+    key = found->second;
+  else
+    return false;
+  const Qt::KeyboardModifiers held = event.modifiers();
+  emit bytesForDevice(terminal_->KeyBytes(key, function, held.testFlag(Qt::ShiftModifier),
+                                          held.testFlag(Qt::AltModifier), held.testFlag(Qt::ControlModifier)));
+  return true;
 }
 
 void TConsoleScreen::inputMethodEvent(QInputMethodEvent* event) { event->accept(); }

@@ -1,13 +1,22 @@
 #pragma once
-// The Telnet page's screen: a read-only list of lines that received text
-// extends, and whose keys and pastes go to the device instead of the text.
+// The Telnet page's screen, and whose keys and pastes go to the device
+// instead of the text. It is a terminal (cursor movement, erase, colours,
+// the alternate screen) whose lines scroll off into the scrollback above
+// it, or, for a "dumb" terminal, a list of lines that received text extends.
 // What it holds is bounded: the scrollback's lines, each at most kLongestLine.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <QClipboard>
 #include <QPlainTextEdit>
 
 #include "console_text.h"
+
+namespace qz::terminal {
+class TTerminalScreen;
+struct TRun;
+}
 
 class TConsoleScreen : public QPlainTextEdit {
   Q_OBJECT
@@ -16,13 +25,19 @@ class TConsoleScreen : public QPlainTextEdit {
   static constexpr qsizetype kLongestLine = 1024;
 
   explicit TConsoleScreen(QWidget* parent = nullptr);
+  ~TConsoleScreen() override;
 
-  // The screen's lines; the last one is the current line.
+  // A terminal from the next ClearScreen on, or lines.
+  void SetEmulated(bool emulated) { emulated_ = emulated; }
+  // The scrollback's lines and the screen's rows down to the cursor or the
+  // lowest that holds something; the last one is the current line.
   QStringList Lines() const;
+  // The terminal's rows, each without its trailing blanks; none as lines.
+  QStringList TerminalRows() const;
   void ClearScreen();
   void AddLine(const QString& text);
-  void AppendToCurrentLine(const QString& text);
-  void DeleteLastCharacter();
+  // Received bytes, drawn by the terminal or laid out as lines.
+  void ShowReceived(const std::string& bytes);
   // Received text, laid out by its steps (a first empty line if there is none).
   void ShowReceived(const std::vector<qz::app::ScreenStep>& steps);
   // Its columns (the font is chosen so that they fit) and the lines in view.
@@ -37,6 +52,9 @@ class TConsoleScreen : public QPlainTextEdit {
   // of the selection (middle click), to be typed.
   void pasted(const QString& text);
   void sizeInCharactersChanged(QSize size);
+  // For the device: what a key without a character sends (a cursor key, a
+  // function key), and the terminal's answers to the device's questions.
+  void bytesForDevice(const std::string& bytes);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -44,8 +62,13 @@ class TConsoleScreen : public QPlainTextEdit {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The terminal's scrolled-off lines and rows in place of the rows drawn before.
+  void DrawTerminal();
+  void InsertRuns(QTextCursor& cursor, const std::vector<qz::terminal::TRun>& runs);
+  bool SendTerminalKey(const QKeyEvent& event);
   void KeepNewestLineInView();
   void FitColumns();
   void Paste(QClipboard::Mode mode);
@@ -57,6 +80,10 @@ class TConsoleScreen : public QPlainTextEdit {
   static constexpr int kSmallestFontPixels = 8;
 
   bool hasLines_ = false;
+  bool emulated_ = false;
+  std::unique_ptr<qz::terminal::TTerminalScreen> terminal_;
+  // The document's last blocks that are the terminal's rows.
+  int rowBlocks_ = 0;
   QSize sizeInCharacters_;
   QList<QAction*> menuActions_;
 };

@@ -87,6 +87,28 @@ TEST(ConsolePaste, LineBreaksAreEnterAndWhatTheScreenCannotShowIsAQuestionMark) 
   for (const auto& c : cases) EXPECT_EQ(CharactersOfPaste(c.Pasted), c.Typed) << c.Typed;
 }
 
+TEST(ConsoleTerminal, TheTypeAnnouncedAndWhetherTheScreenIsThatTerminal) {
+  const std::string problem = "[Console] Terminal is not a terminal type; the console is an xterm";
+  const struct {
+    std::string Setting;
+    TConsoleTerminal Terminal;
+  } cases[] = {
+      {"", {"xterm", true, ""}},
+      {"xterm", {"xterm", true, ""}},
+      {"vt100", {"vt100", true, ""}},
+      {"VT220", {"VT220", true, ""}},
+      {"xterm-256color", {"xterm-256color", true, ""}},
+      {"dumb", {"dumb", false, ""}},
+      {"DUMB", {"DUMB", false, ""}},
+      {"dumb ", {"xterm", true, problem}},
+      {"vt100\r\nIAC", {"xterm", true, problem}},
+      {"\xff\xf0", {"xterm", true, problem}},
+      {std::string(41, 'x'), {"xterm", true, problem}},
+      {std::string(40, 'x'), {std::string(40, 'x'), true, ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConsoleTerminalOf(c.Setting), c.Terminal) << c.Setting;
+}
+
 TEST(ConfFile, KeepsWhatItDoesNotKnow) {
   TConfFile conf = ParseConf("; comment\r\n[Text]\r\nCodePage = Windows-1251\r\n\r\n[Later]\nKey=a=b\nnot a line\n");
   EXPECT_EQ(conf.Value("Text/CodePage"), "Windows-1251");

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -20,6 +21,7 @@
 
 #include "console_screen.h"
 #include "ip_edit.h"
+#include "reference_terminal.h"
 #include "servers.h"
 #include "telnet_client.h"
 #include "window_fixture.h"
@@ -63,6 +65,42 @@ TEST(ConsoleScreen, CopyAndSelectAllKeepCtrlLettersForTheDevice) {
   QTest::keyClick(&screen, Qt::Key_C, Qt::ControlModifier);
   QTest::keyClick(&screen, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(typed, (std::vector<char>{'\x03', '\x01'}));
+}
+
+TEST(ConsoleScreen, AsATerminalItDrawsStylesAndSendsKeysAsTheDeviceAsked) {
+  TConsoleScreen screen;
+  screen.show();
+  std::string forDevice;
+  QObject::connect(&screen, &TConsoleScreen::bytesForDevice, [&](const std::string& bytes) { forDevice += bytes; });
+  // A line console sends nothing for a cursor key.
+  screen.ClearScreen();
+  QTest::keyClick(&screen, Qt::Key_Up);
+  EXPECT_EQ(forDevice, "");
+  screen.SetEmulated(true);
+  screen.ClearScreen();
+  screen.AddLine("Connecting 127.0.0.66...");
+  screen.AddLine({});
+  screen.ShowReceived(std::string("# \x1b[1;31mred\x1b[m plain\r\n# "));
+  EXPECT_EQ(screen.Lines(), (QStringList{"Connecting 127.0.0.66...", "# red plain", "# "}));
+  QTextCursor red(screen.document()->findBlockByNumber(1));
+  red.setPosition(red.block().position() + 3);
+  EXPECT_EQ(red.charFormat().foreground().color(), QColor(0xE0, 0, 0));
+  EXPECT_EQ(red.charFormat().fontWeight(), QFont::Bold);
+  QTest::keyClick(&screen, Qt::Key_Up);
+  QTest::keyClick(&screen, Qt::Key_F5);
+  EXPECT_EQ(forDevice, "\x1b[A\x1b[15~");
+  // The device asks for application cursor keys, then where the cursor is.
+  forDevice.clear();
+  screen.ShowReceived(std::string("\x1b[?1h\x1b[6n"));
+  QTest::keyClick(&screen, Qt::Key_Up);
+  EXPECT_EQ(forDevice, "\x1b[3;3R\x1bOA");
+  // Shift+Page Up pages through the scrollback instead.
+  for (int n = 0; n < 200; ++n) screen.ShowReceived("line " + std::to_string(n) + "\r\n");
+  const int bottom = screen.verticalScrollBar()->value();
+  forDevice.clear();
+  QTest::keyClick(&screen, Qt::Key_PageUp, Qt::ShiftModifier);
+  EXPECT_LT(screen.verticalScrollBar()->value(), bottom);
+  EXPECT_EQ(forDevice, "");
 }
 
 TEST(ConsoleScreen, KeepsTheNewestLinesOnly) {
@@ -339,6 +377,74 @@ TEST_F(ConsoleTest, TheSessionLogKeepsWhatArrivesUntilItIsStopped) {
   EXPECT_TRUE(ScreenShows("\nfull\n"));
   EXPECT_TRUE(WaitUntil([&] { return !logAction->isChecked(); }));
   EXPECT_EQ(Control<QLabel>("lbNotice")->text().toStdString(), "The session log stopped: /dev/full (No space left on device)");
+}
+
+TEST_F(ConsoleTest, FullScreenProgramsShowAsOnATerminal) {
+  if (const std::string why = ReferenceTerminalUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const auto screen = Control<TConsoleScreen>("mmScreen");
+  std::string file;
+  for (int n = 1; n <= 200; ++n) file += "line " + std::to_string(n) + " of the file\n";
+  WriteFileBytes(WorkingFile("lines.txt"), file);
+  const QString path = QString::fromStdString(WorkingFile("lines.txt"));
+  OpenShell();
+  EXPECT_EQ(Seam().ConsolePage().Client().Terminal(), "xterm");
+  // The rows stay as they are for a moment: the program has drawn.
+  const auto drawn = [&] {
+    QStringList before;
+    return WaitUntil([&] {
+      QTest::qWait(300);
+      return std::exchange(before, screen->TerminalRows()) == screen->TerminalRows();
+    });
+  };
+  const struct {
+    const char* Name;
+    QString Command;
+    QString Shows;
+    std::vector<Qt::Key> Keys;
+    QString Quit;
+  } programs[] = {
+      {"top", "top", "PID", {}, "q"},
+      {"vi", "vi " + path, "line 1 of the file", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_End}, ":q!\r"},
+      {"less", "less " + path, "line 1 of the file", {Qt::Key_Down, Qt::Key_Down, Qt::Key_PageDown}, "q"},
+  };
+  for (const auto& program : programs) {
+    const std::string log = WorkingFile(std::string(program.Name) + ".log");
+    Seam().ConsolePage().StartLog(QString::fromStdString(log));
+    // What the screen showed before is cleared in both terminals alike.
+    Type("clear");
+    ASSERT_TRUE(WaitUntil([&] { return screen->TerminalRows().value(0) == "#"; })) << program.Name;
+    Type(program.Command);
+    ASSERT_TRUE(WaitUntil([&] { return screen->TerminalRows().join("\n").contains(program.Shows); })) << program.Name;
+    ASSERT_TRUE(drawn());
+    for (const Qt::Key key : program.Keys) QTest::keyClick(screen, key);
+    ASSERT_TRUE(drawn());
+    // The rows and the log end at the same byte: nothing arrives between.
+    const QStringList rows = screen->TerminalRows();
+    Seam().ConsolePage().StopLog();
+    const TReferenceScreen reference = ReferenceScreen(ReadFileBytes(log), static_cast<int>(rows.size()), 80);
+    ASSERT_EQ(reference.Failure, "");
+    std::vector<std::string> shown;
+    for (const QString& row : rows) shown.push_back(row.toStdString());
+    EXPECT_EQ(shown, reference.Rows) << program.Name;
+    // The keys did what they do on a terminal: less paged on.
+    if (program.Name == std::string("less")) {
+      EXPECT_FALSE(rows.contains("line 1 of the file")) << rows.join("|").toStdString();
+    }
+    QTest::keyClicks(screen, program.Quit);
+    ASSERT_TRUE(WaitUntil([&] { return screen->Lines().last() == "# "; })) << program.Name;
+  }
+}
+
+TEST_F(ConsoleTest, ADumbTerminalIsALineConsole) {
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), "[Console]\r\nTerminal=dumb\r\n");
+  Start(SettingsFile("127.0.0.1", "127.0.0.1"));
+  Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsTelnet"));
+  OpenShell();
+  EXPECT_EQ(Seam().ConsolePage().Client().Terminal(), "dumb");
+  Type("printf 'a\\033[1mb\\rc\\n'");
+  // Escapes are shown as they come and a carriage return starts a line.
+  ASSERT_TRUE(ScreenShows("\na\x1b[1mb\nc\n")) << Control<TConsoleScreen>("mmScreen")->toPlainText().toStdString();
+  EXPECT_TRUE(Control<TConsoleScreen>("mmScreen")->TerminalRows().isEmpty());
 }
 
 TEST_F(ConsoleTest, ClosingTheWindowDisconnectsFirst) {

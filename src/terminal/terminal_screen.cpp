@@ -1,0 +1,139 @@
+#include "terminal_screen.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "text.h"
+
+namespace qz::terminal {
+
+struct TScreenCallbacks {
+  static TTerminalScreen& Of(void* self) { return *static_cast<TTerminalScreen*>(self); }
+
+  static int PushLine(int columns, const VTermScreenCell* cells, void* self) {
+    TTerminalScreen& screen = Of(self);
+    screen.scrolledOff_.push_back(screen.RowOfCells(cells, columns));
+    if (screen.scrolledOff_.size() > screen.scrollbackLines_) screen.scrolledOff_.pop_front();
+    return 1;
+  }
+  static int MoveCursor(VTermPos position, VTermPos, int visible, void* self) {
+    Of(self).cursor_ = {position.row, position.col};
+    Of(self).cursorVisible_ = visible != 0;
+    return 1;
+  }
+  static int SetProperty(VTermProp property, VTermValue* value, void* self) {
+    if (property == VTERM_PROP_CURSORVISIBLE) Of(self).cursorVisible_ = value->boolean != 0;
+    if (property == VTERM_PROP_ALTSCREEN) Of(self).alternateScreen_ = value->boolean != 0;
+    return 1;
+  }
+  static void Output(const char* bytes, size_t length, void* self) { Of(self).answer_.append(bytes, length); }
+
+  static constexpr VTermScreenCallbacks kCallbacks{
+      nullptr, nullptr, &MoveCursor, &SetProperty, nullptr, nullptr, &PushLine, nullptr};
+};
+
+TTerminalScreen::TTerminalScreen(int rows, int columns, size_t scrollbackLines)
+    : terminal_(vterm_new(rows, columns)),
+      screen_(vterm_obtain_screen(terminal_)),
+      rows_(rows),
+      columns_(columns),
+      scrollbackLines_(scrollbackLines) {
+  // Bytes are decoded here (Latin-1) and handed on as UTF-8.
+  vterm_set_utf8(terminal_, 1);
+  vterm_output_set_callback(terminal_, &TScreenCallbacks::Output, this);
+  vterm_screen_set_callbacks(screen_, &TScreenCallbacks::kCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+TTerminalScreen::~TTerminalScreen() { vterm_free(terminal_); }
+
+std::string TTerminalScreen::Write(std::string_view bytes) {
+  std::string decoded;
+  decoded.reserve(bytes.size() + bytes.size() / 8);
+  for (const char byte : bytes) AppendUtf8(decoded, static_cast<unsigned char>(byte));
+  vterm_input_write(terminal_, decoded.data(), decoded.size());
+  vterm_screen_flush_damage(screen_);
+  return std::exchange(answer_, {});
+}
+
+void TTerminalScreen::Resize(int rows, int columns) {
+  if (rows == rows_ && columns == columns_) return;
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(terminal_, rows, columns);
+  vterm_screen_flush_damage(screen_);
+}
+
+TRow TTerminalScreen::RowOfCells(const void* cells, int count) const {
+  const auto* cell = static_cast<const VTermScreenCell*>(cells);
+  const auto rgbOf = [this](VTermColor colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return kDefaultColour;
+    vterm_screen_convert_color_to_rgb(screen_, &colour);
+    return static_cast<uint32_t>(colour.rgb.red) << 16 | static_cast<uint32_t>(colour.rgb.green) << 8 | colour.rgb.blue;
+  };
+  TRow row;
+  int end = count;
+  // The cells at the end that nothing was written to (or erased) and that
+  // show nothing are not part of the row; blanks written are, as a
+  // prompt's last one.
+  while (end > 0 && cell[end - 1].chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&cell[end - 1].bg) &&
+         !cell[end - 1].attrs.reverse)
+    --end;
+  for (int column = 0; column < end; ++column) {
+    const VTermScreenCell& at = cell[column];
+    // The right half of a wide character holds nothing of its own.
+    if (at.width == 0 && at.chars[0] == static_cast<uint32_t>(-1)) continue;
+    const TStyle style{rgbOf(at.fg, true), rgbOf(at.bg, false), at.attrs.bold != 0, at.attrs.underline != 0,
+                       at.attrs.italic != 0, at.attrs.reverse != 0};
+    if (row.empty() || row.back().Style != style) row.push_back({{}, style});
+    if (at.chars[0] == 0) {
+      row.back().Text += U' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && at.chars[i] != 0; ++i)
+      row.back().Text += static_cast<char32_t>(at.chars[i]);
+  }
+  return row;
+}
+
+TRow TTerminalScreen::Row(int row) const {
+  std::vector<VTermScreenCell> cells(static_cast<size_t>(columns_));
+  for (int column = 0; column < columns_; ++column)
+    vterm_screen_get_cell(screen_, {row, column}, &cells[static_cast<size_t>(column)]);
+  return RowOfCells(cells.data(), columns_);
+}
+
+std::string TTerminalScreen::RowText(int row) const {
+  std::u32string text;
+  for (const TRun& run : Row(row)) text += run.Text;
+  while (!text.empty() && text.back() == U' ') text.pop_back();
+  return Utf8(text);
+}
+
+std::vector<TRow> TTerminalScreen::TakeScrolledOff() {
+  std::vector<TRow> rows(std::make_move_iterator(scrolledOff_.begin()), std::make_move_iterator(scrolledOff_.end()));
+  scrolledOff_.clear();
+  return rows;
+}
+
+std::string TTerminalScreen::KeyBytes(TKey key, int functionNumber, bool shift, bool alt, bool ctrl) {
+  static constexpr VTermKey kKeys[] = {VTERM_KEY_UP,     VTERM_KEY_DOWN, VTERM_KEY_LEFT,   VTERM_KEY_RIGHT,
+                                       VTERM_KEY_INS,    VTERM_KEY_DEL,  VTERM_KEY_HOME,   VTERM_KEY_END,
+                                       VTERM_KEY_PAGEUP, VTERM_KEY_PAGEDOWN, VTERM_KEY_ESCAPE};
+  const VTermKey vtermKey = key == TKey::Function ? static_cast<VTermKey>(VTERM_KEY_FUNCTION(functionNumber))
+                                                  : kKeys[static_cast<int>(key)];
+  const int modifiers = (shift ? VTERM_MOD_SHIFT : 0) | (alt ? VTERM_MOD_ALT : 0) | (ctrl ? VTERM_MOD_CTRL : 0);
+  vterm_keyboard_key(terminal_, vtermKey, static_cast<VTermModifier>(modifiers));
+  return std::exchange(answer_, {});
+}
+
+std::string Utf8(std::u32string_view text) {
+  std::string bytes;
+  for (const char32_t c : text) AppendUtf8(bytes, c);
+  return bytes;
+}
+
+}  // namespace qz::terminal

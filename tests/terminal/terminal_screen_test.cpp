@@ -1,0 +1,139 @@
+// The console's terminal beside a reference terminal (tmux) shown the same
+// bytes, and what only this terminal says: styles, scrollback, keys.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reference_terminal.h"
+#include "terminal_screen.h"
+
+using namespace qz::terminal;
+
+namespace {
+
+constexpr int kRows = 24;
+constexpr int kColumns = 80;
+
+std::vector<std::string> RowsOf(const TTerminalScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < screen.Rows(); ++row) rows.push_back(screen.RowText(row));
+  return rows;
+}
+
+std::string Numbered(int from, int to) {
+  std::string lines;
+  for (int n = from; n <= to; ++n) lines += "line " + std::to_string(n) + "\r\n";
+  return lines;
+}
+
+}  // namespace
+
+TEST(TerminalScreen, ShowsWhatAReferenceTerminalShowsForTheSameBytes) {
+  if (const std::string why = qz::test::ReferenceTerminalUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"lines", "first\r\nsecond\r\n"},
+      {"cursor addressed", "\x1b[2J\x1b[5;10Hmiddle\x1b[1;1Htop\x1b[24;75Hend"},
+      {"erase to the line's end", "abcdef\x1b[3D\x1b[K"},
+      {"erase below", "one\r\ntwo\r\nthree\x1b[2;1H\x1b[J"},
+      {"erase above", "one\r\ntwo\r\nthree\x1b[2;2H\x1b[1J"},
+      {"carriage return overwrites", "12345\rab"},
+      {"backspace moves back", "abc\b\bX"},
+      {"tabs", "a\tb\tc\r\n\t\tx"},
+      {"a long line wraps", std::string(100, 'w') + "\r\nnext"},
+      {"scrolls", Numbered(1, 30) + "last"},
+      {"a scroll region", "\x1b[2J\x1b[1;1Htop\x1b[24;1Hbottom\x1b[5;10r\x1b[10;1H" + Numbered(1, 8) + "\x1b[r"},
+      {"insert and delete characters", "abcdef\x1b[1;3H\x1b[2@XY\x1b[1;1H\x1b[P"},
+      {"insert and delete lines", "1\r\n2\r\n3\r\n4\x1b[2;1H\x1b[L\x1b[4;1H\x1b[M"},
+      {"the alternate screen and back", "main\r\nscreen\x1b[?1049h\x1b[H\x1b[2Jalternate\x1b[?1049l"},
+      {"on the alternate screen", "main\x1b[?1049h\x1b[H\x1b[2Jalternate\x1b[3;3Hthere"},
+      {"colours and attributes", "\x1b[1;31mred\x1b[0m \x1b[4;44munder\x1b[7m rev\x1b[m plain"},
+      {"save and restore the cursor", "ab\x1b" "7\x1b[10;10Hfar\x1b" "8cd"},
+      {"reverse index at the top", "one\r\ntwo\x1b[1;1H\x1bMnew"},
+      {"line feed keeps the column", "ab\ncd\nef"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    TTerminalScreen screen(kRows, kColumns, 100);
+    EXPECT_EQ(screen.Write(bytes), "") << name;
+    const qz::test::TReferenceScreen reference = qz::test::ReferenceScreen(bytes, kRows, kColumns);
+    ASSERT_EQ(reference.Failure, "") << name;
+    EXPECT_EQ(RowsOf(screen), reference.Rows) << name;
+  }
+}
+
+TEST(TerminalScreen, StylesAreTheCellsAttributesAndColours) {
+  TTerminalScreen screen(kRows, kColumns, 100);
+  screen.Write("\x1b[1;31mred\x1b[0m \x1b[4;44munder\x1b[m \x1b[7mrev\x1b[m \x1b[38;2;1;2;3mrgb\x1b[m");
+  const TRow row = screen.Row(0);
+  TStyle red;
+  red.Bold = true;
+  red.Foreground = 0xE00000;
+  TStyle under;
+  under.Underline = true;
+  under.Background = 0x0000E0;
+  TStyle reverse;
+  reverse.Reverse = true;
+  TStyle rgb;
+  rgb.Foreground = 0x010203;
+  const TRow expected{{U"red", red}, {U" ", {}},      {U"under", under}, {U" ", {}},
+                      {U"rev", reverse}, {U" ", {}}, {U"rgb", rgb}};
+  EXPECT_EQ(row, expected);
+}
+
+TEST(TerminalScreen, LinesScrolledOffAreHandedOverUpToTheBound) {
+  TTerminalScreen screen(kRows, kColumns, 10);
+  screen.Write(Numbered(1, 30));
+  // 31 rows were used (the last one empty): 7 scrolled off, oldest first.
+  std::vector<std::string> taken;
+  for (const TRow& row : screen.TakeScrolledOff()) taken.push_back(Utf8(row.empty() ? U"" : row.front().Text));
+  EXPECT_EQ(taken, (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7"}));
+  EXPECT_TRUE(screen.TakeScrolledOff().empty());
+  screen.Write(Numbered(31, 100));
+  const std::vector<TRow> bounded = screen.TakeScrolledOff();
+  ASSERT_EQ(bounded.size(), 10u);
+  EXPECT_EQ(Utf8(bounded.back().front().Text), "line 77");
+  // The alternate screen scrolls nothing into the scrollback.
+  screen.Write("\x1b[?1049h" + Numbered(1, 50) + "\x1b[?1049l");
+  EXPECT_TRUE(screen.TakeScrolledOff().empty());
+}
+
+TEST(TerminalScreen, ReceivedBytesAreLatin1AndQuestionsAreAnswered) {
+  TTerminalScreen screen(kRows, kColumns, 10);
+  EXPECT_EQ(screen.Write("\xe9t\xe9 \xb0" "C"), "");
+  EXPECT_EQ(screen.RowText(0), "\xc3\xa9t\xc3\xa9 \xc2\xb0" "C");
+  // Where is the cursor (row 1, column 7)?
+  EXPECT_EQ(screen.Write("\x1b[6n"), "\x1b[1;7R");
+  EXPECT_EQ(screen.Cursor().Row, 0);
+  EXPECT_EQ(screen.Cursor().Column, 6);
+  EXPECT_TRUE(screen.CursorVisible());
+  screen.Write("\x1b[?25l\x1b[?1049h");
+  EXPECT_FALSE(screen.CursorVisible());
+  EXPECT_TRUE(screen.AlternateScreen());
+}
+
+TEST(TerminalScreen, KeysSendWhatTheModesTheHostSetAskFor) {
+  TTerminalScreen screen(kRows, kColumns, 10);
+  const std::vector<std::pair<TKey, std::string>> normal{
+      {TKey::Up, "\x1b[A"},      {TKey::Down, "\x1b[B"},     {TKey::Right, "\x1b[C"},    {TKey::Left, "\x1b[D"},
+      {TKey::Home, "\x1b[H"},    {TKey::End, "\x1b[F"},      {TKey::Insert, "\x1b[2~"},  {TKey::Delete, "\x1b[3~"},
+      {TKey::PageUp, "\x1b[5~"}, {TKey::PageDown, "\x1b[6~"}, {TKey::Escape, "\x1b"}};
+  for (const auto& [key, bytes] : normal) EXPECT_EQ(screen.KeyBytes(key), bytes) << static_cast<int>(key);
+  EXPECT_EQ(screen.KeyBytes(TKey::Function, 1), "\x1bOP");
+  EXPECT_EQ(screen.KeyBytes(TKey::Function, 5), "\x1b[15~");
+  EXPECT_EQ(screen.KeyBytes(TKey::Up, 0, false, false, true), "\x1b[1;5A");
+  // Application cursor keys (as vi and less set them).
+  screen.Write("\x1b[?1h");
+  EXPECT_EQ(screen.KeyBytes(TKey::Up), "\x1bOA");
+  EXPECT_EQ(screen.KeyBytes(TKey::Left), "\x1bOD");
+}
+
+TEST(TerminalScreen, AResizeKeepsTheCursorOnTheScreen) {
+  TTerminalScreen screen(kRows, kColumns, 100);
+  screen.Write(Numbered(1, 23) + "prompt");
+  screen.Resize(10, 60);
+  EXPECT_EQ(screen.Rows(), 10);
+  EXPECT_EQ(screen.Columns(), 60);
+  EXPECT_LT(screen.Cursor().Row, 10);
+  EXPECT_EQ(screen.RowText(screen.Cursor().Row), "prompt");
+  EXPECT_EQ(screen.Write("\x1b[6n"), "\x1b[" + std::to_string(screen.Cursor().Row + 1) + ";7R");
+}
