@@ -18,8 +18,7 @@ struct TScreenCallbacks {
     if (screen.scrolledOff_.size() > screen.scrollbackLines_) screen.scrolledOff_.pop_front();
     return 1;
   }
-  static int MoveCursor(VTermPos position, VTermPos, int visible, void* self) {
-    Of(self).cursor_ = {position.row, position.col};
+  static int MoveCursor(VTermPos, VTermPos, int visible, void* self) {
     Of(self).cursorVisible_ = visible != 0;
     return 1;
   }
@@ -64,7 +63,23 @@ void TTerminalScreen::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(terminal_, rows, columns);
+  // Shrunk to fewer rows than lines scrolled off, the terminal can leave its
+  // cursor above the screen: it is put back on the screen, where writing
+  // goes on from.
+  const TPosition cursor = Cursor();
+  if (cursor.Row < 0 || cursor.Row >= rows || cursor.Column < 0 || cursor.Column >= columns) {
+    const std::string back = "\x1b[" + std::to_string(std::clamp(cursor.Row, 0, rows - 1) + 1) + ";" +
+                             std::to_string(std::clamp(cursor.Column, 0, columns - 1) + 1) + "H";
+    vterm_input_write(terminal_, back.data(), back.size());
+  }
   vterm_screen_flush_damage(screen_);
+}
+
+// Asked of the terminal each time: a resize moves the cursor without saying so.
+TPosition TTerminalScreen::Cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+  return {position.row, position.col};
 }
 
 TRow TTerminalScreen::RowOfCells(const void* cells, int count) const {

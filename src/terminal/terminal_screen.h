@@ -70,7 +70,7 @@ class TTerminalScreen {
   // The rows that scrolled off the top since the last call, oldest first:
   // the newest scrollbackLines of them at most.
   std::vector<TRow> TakeScrolledOff();
-  TPosition Cursor() const { return cursor_; }
+  TPosition Cursor() const;
   bool CursorVisible() const { return cursorVisible_; }
   bool AlternateScreen() const { return alternateScreen_; }
 
@@ -90,7 +90,6 @@ class TTerminalScreen {
   size_t scrollbackLines_;
   std::deque<TRow> scrolledOff_;
   std::string answer_;
-  TPosition cursor_;
   bool cursorVisible_ = true;
   bool alternateScreen_ = false;
 };

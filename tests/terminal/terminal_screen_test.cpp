@@ -136,4 +136,15 @@ TEST(TerminalScreen, AResizeKeepsTheCursorOnTheScreen) {
   EXPECT_LT(screen.Cursor().Row, 10);
   EXPECT_EQ(screen.RowText(screen.Cursor().Row), "prompt");
   EXPECT_EQ(screen.Write("\x1b[6n"), "\x1b[" + std::to_string(screen.Cursor().Row + 1) + ";7R");
+  // Down to one row with a scroll region set (found by fuzzing): the
+  // cursor stays on the screen, and what comes next is written there.
+  TTerminalScreen small(8, 120, 100);
+  small.Write("\x1b[2J\x1b[5;10Hmi49l\x1b[3;20r\n\n?\n");
+  for (const auto& [rows, columns] : {std::pair{5, 38}, std::pair{1, 83}}) {
+    small.Resize(rows, columns);
+    EXPECT_GE(small.Cursor().Row, 0) << rows;
+    EXPECT_LT(small.Cursor().Row, rows) << rows;
+  }
+  small.Write("\r\x1b[Knext");
+  EXPECT_EQ(small.RowText(0), "next");
 }
