@@ -52,7 +52,14 @@ TTerminalScreen::~TTerminalScreen() { vterm_free(terminal_); }
 std::string TTerminalScreen::Write(std::string_view bytes) {
   std::string decoded;
   decoded.reserve(bytes.size() + bytes.size() / 8);
-  for (const char byte : bytes) AppendUtf8(decoded, static_cast<unsigned char>(byte));
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    // Latin-1's C1 controls show nothing on a terminal that reads
+    // characters, and the emulation mishandles them as characters (a
+    // cursor in column -1, then memory overrun): they are left out.
+    if (code >= 0x80 && code < 0xA0) continue;
+    AppendUtf8(decoded, code);
+  }
   vterm_input_write(terminal_, decoded.data(), decoded.size());
   vterm_screen_flush_damage(screen_);
   return std::exchange(answer_, {});
@@ -63,15 +70,14 @@ void TTerminalScreen::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(terminal_, rows, columns);
-  // Shrunk to fewer rows than lines scrolled off, the terminal can leave its
-  // cursor above the screen: it is put back on the screen, where writing
-  // goes on from.
+  // The emulation keeps scroll margins past a smaller screen's edge, where
+  // scrolling them overruns its memory, and can leave the cursor above the
+  // screen: the margins go back to the whole screen, as a terminal's do when
+  // it is resized, and the cursor stays where it was, on the screen.
   const TPosition cursor = Cursor();
-  if (cursor.Row < 0 || cursor.Row >= rows || cursor.Column < 0 || cursor.Column >= columns) {
-    const std::string back = "\x1b[" + std::to_string(std::clamp(cursor.Row, 0, rows - 1) + 1) + ";" +
-                             std::to_string(std::clamp(cursor.Column, 0, columns - 1) + 1) + "H";
-    vterm_input_write(terminal_, back.data(), back.size());
-  }
+  const std::string reset = "\x1b[r\x1b[?69l\x1b[" + std::to_string(std::clamp(cursor.Row, 0, rows - 1) + 1) + ";" +
+                            std::to_string(std::clamp(cursor.Column, 0, columns - 1) + 1) + "H";
+  vterm_input_write(terminal_, reset.data(), reset.size());
   vterm_screen_flush_damage(screen_);
 }
 

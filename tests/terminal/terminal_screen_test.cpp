@@ -99,7 +99,8 @@ TEST(TerminalScreen, LinesScrolledOffAreHandedOverUpToTheBound) {
 
 TEST(TerminalScreen, ReceivedBytesAreLatin1AndQuestionsAreAnswered) {
   TTerminalScreen screen(kRows, kColumns, 10);
-  EXPECT_EQ(screen.Write("\xe9t\xe9 \xb0" "C"), "");
+  // Latin-1's C1 controls show nothing and move nothing (found by fuzzing).
+  EXPECT_EQ(screen.Write("\xe9t\x80\x85\x9b\xe9 \xb0" "C"), "");
   EXPECT_EQ(screen.RowText(0), "\xc3\xa9t\xc3\xa9 \xc2\xb0" "C");
   // Where is the cursor (row 1, column 7)?
   EXPECT_EQ(screen.Write("\x1b[6n"), "\x1b[1;7R");
@@ -147,4 +148,12 @@ TEST(TerminalScreen, AResizeKeepsTheCursorOnTheScreen) {
   }
   small.Write("\r\x1b[Knext");
   EXPECT_EQ(small.RowText(0), "next");
+  // Scroll margins past the edge of a screen made smaller (found by
+  // fuzzing) are the whole screen's again.
+  TTerminalScreen shrunk(24, 80, 100);
+  shrunk.Write("\x1b[2;20r\x1b[19;1H");
+  shrunk.Resize(8, 80);
+  shrunk.Write(Numbered(1, 12));
+  std::vector<std::string> expected{"line 6", "line 7", "line 8", "line 9", "line 10", "line 11", "line 12", ""};
+  EXPECT_EQ(RowsOf(shrunk), expected);
 }
