@@ -45,6 +45,12 @@ TTerminalScreen::TTerminalScreen(int rows, int columns, size_t scrollbackLines)
   vterm_screen_set_callbacks(screen_, &TScreenCallbacks::kCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  // A repeat (CSI b) before any character has been written loops forever
+  // in the emulation (found by fuzzing): a blank written and erased gives
+  // it one to repeat.
+  constexpr std::string_view kFirstCharacter = " \r\x1b[K";
+  vterm_input_write(terminal_, kFirstCharacter.data(), kFirstCharacter.size());
+  vterm_screen_flush_damage(screen_);
 }
 
 TTerminalScreen::~TTerminalScreen() { vterm_free(terminal_); }

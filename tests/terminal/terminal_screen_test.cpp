@@ -99,6 +99,10 @@ TEST(TerminalScreen, LinesScrolledOffAreHandedOverUpToTheBound) {
 
 TEST(TerminalScreen, ReceivedBytesAreLatin1AndQuestionsAreAnswered) {
   TTerminalScreen screen(kRows, kColumns, 10);
+  // A repeat before any character repeats nothing to see (found by
+  // fuzzing: it looped forever).
+  EXPECT_EQ(screen.Write("\x1b[b\x1b[H"), "");
+  EXPECT_EQ(RowsOf(screen), std::vector<std::string>(kRows));
   // Latin-1's C1 controls show nothing and move nothing (found by fuzzing).
   EXPECT_EQ(screen.Write("\xe9t\x80\x85\x9b\xe9 \xb0" "C"), "");
   EXPECT_EQ(screen.RowText(0), "\xc3\xa9t\xc3\xa9 \xc2\xb0" "C");
