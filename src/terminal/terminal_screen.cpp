@@ -64,6 +64,49 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
     // characters, and the emulation mishandles them as characters (a
     // cursor in column -1, then memory overrun): they are left out.
     if (code >= 0x80 && code < 0xA0) continue;
+    // A control sequence (ESC [ ... final) is held until it is whole, and
+    // handed on only if the emulation can take it: more than 16 parameters
+    // overrun its memory (found by fuzzing).
+    switch (input_) {
+      case TInput::Text:
+        if (code == 0x1B) {
+          input_ = TInput::Escape;
+          continue;
+        }
+        break;
+      case TInput::Escape:
+        if (code == '[') {
+          input_ = TInput::ControlSequence;
+          sequence_ = "\x1b[";
+          separators_ = 0;
+          continue;
+        }
+        decoded += '\x1b';
+        if (code == 0x1B) continue;
+        input_ = TInput::Text;
+        break;
+      case TInput::ControlSequence:
+        if (code == 0x1B) {  // another sequence begins: this one is given up
+          input_ = TInput::Escape;
+          continue;
+        }
+        if (code == 0x18 || code == 0x1A || code >= 0x80) {  // CAN, SUB and text end it unfinished
+          input_ = TInput::Text;
+          break;
+        }
+        if (code < 0x20) break;  // other controls act at once, within a sequence too
+        if (code >= 0x40 && code <= 0x7E) {
+          if (separators_ < kMostParameters && sequence_.size() < kLongestSequence) {
+            decoded += sequence_;
+            decoded += static_cast<char>(code);
+          }
+          input_ = TInput::Text;
+          continue;
+        }
+        if (code == ';' || code == ':') ++separators_;
+        if (sequence_.size() < kLongestSequence) sequence_ += static_cast<char>(code);
+        continue;
+    }
     AppendUtf8(decoded, code);
   }
   vterm_input_write(terminal_, decoded.data(), decoded.size());

@@ -90,6 +90,13 @@ class TTerminalScreen {
   size_t scrollbackLines_;
   std::deque<TRow> scrolledOff_;
   std::string answer_;
+  // Where the received bytes stand: in text, after an ESC, or in a control
+  // sequence held until its final byte.
+  enum class TInput { Text, Escape, ControlSequence } input_ = TInput::Text;
+  std::string sequence_;
+  int separators_ = 0;  // between its parameters
+  static constexpr int kMostParameters = 16;
+  static constexpr size_t kLongestSequence = 128;
   bool cursorVisible_ = true;
   bool alternateScreen_ = false;
 };

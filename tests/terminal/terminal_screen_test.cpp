@@ -116,6 +116,37 @@ TEST(TerminalScreen, ReceivedBytesAreLatin1AndQuestionsAreAnswered) {
   EXPECT_TRUE(screen.AlternateScreen());
 }
 
+TEST(TerminalScreen, SequencesTheEmulationCannotTakeAreLeftOutWholeAndTheRestAreTaken) {
+  TStyle underlined;
+  underlined.Underline = true;
+  TStyle red;
+  red.Foreground = 0xE00000;
+  std::string sixteen = "\x1b[0", seventeen = "\x1b[0";
+  for (int parameter = 2; parameter <= 16; ++parameter) sixteen += ";0";
+  for (int parameter = 2; parameter <= 17; ++parameter) seventeen += ";0";
+  const struct {
+    const char* Name;
+    std::vector<std::string> Blocks;
+    TRow Row;
+  } cases[] = {
+      {"16 parameters", {sixteen + ";4m"}, {}},
+      {"16 parameters, then text", {sixteen.substr(0, sixteen.size() - 1) + "4mX"}, {{U"X", underlined}}},
+      {"17 parameters (found by fuzzing)", {seventeen + "4mX"}, {{U"X", {}}}},
+      {"17 with colons", {"\x1b[1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:16:17mX"}, {{U"X", {}}}},
+      {"split anywhere", {"\x1b", "[3", "1", "mred"}, {{U"red", red}}},
+      {"a line feed inside acts at once", {"ab\x1b[31\nm", "red"}, {{U"ab", {}}}},
+      {"CAN gives it up", {"\x1b[31\x18mX"}, {{U"mX", {}}}},
+      {"another ESC begins anew", {"\x1b[4\x1b[31mX"}, {{U"X", red}}},
+      {"a very long one", {"\x1b[" + std::string(200, '0') + "4mX"}, {{U"X", {}}}},
+      {"ESC ESC", {"\x1b\x1b[31mX"}, {{U"X", red}}},
+  };
+  for (const auto& c : cases) {
+    TTerminalScreen screen(kRows, kColumns, 10);
+    for (const std::string& block : c.Blocks) screen.Write(block);
+    EXPECT_EQ(screen.Row(0), c.Row) << c.Name;
+  }
+}
+
 TEST(TerminalScreen, KeysSendWhatTheModesTheHostSetAskFor) {
   TTerminalScreen screen(kRows, kColumns, 10);
   const std::vector<std::pair<TKey, std::string>> normal{
