@@ -81,6 +81,8 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
           separators_ = 0;
           continue;
         }
+        // Controls act at once and DEL is nothing, within an escape too.
+        if ((code < 0x20 && code != 0x1B && code != 0x18 && code != 0x1A) || code == 0x7F) break;
         decoded += '\x1b';
         if (code == 0x1B) continue;
         input_ = TInput::Text;
@@ -198,6 +200,13 @@ std::string TTerminalScreen::KeyBytes(TKey key, int functionNumber, bool shift, 
   const int modifiers = (shift ? VTERM_MOD_SHIFT : 0) | (alt ? VTERM_MOD_ALT : 0) | (ctrl ? VTERM_MOD_CTRL : 0);
   vterm_keyboard_key(terminal_, vtermKey, static_cast<VTermModifier>(modifiers));
   return std::exchange(answer_, {});
+}
+
+std::pair<std::string, std::string> TTerminalScreen::PasteBrackets() {
+  vterm_keyboard_start_paste(terminal_);
+  std::string start = std::exchange(answer_, {});
+  vterm_keyboard_end_paste(terminal_);
+  return {std::move(start), std::exchange(answer_, {})};
 }
 
 std::string Utf8(std::u32string_view text) {

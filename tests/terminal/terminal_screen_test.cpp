@@ -139,6 +139,9 @@ TEST(TerminalScreen, SequencesTheEmulationCannotTakeAreLeftOutWholeAndTheRestAre
       {"another ESC begins anew", {"\x1b[4\x1b[31mX"}, {{U"X", red}}},
       {"a very long one", {"\x1b[" + std::string(200, '0') + "4mX"}, {{U"X", {}}}},
       {"ESC ESC", {"\x1b\x1b[31mX"}, {{U"X", red}}},
+      {"controls between ESC and [", {"\x1b\a\x7f[31mX"}, {{U"X", red}}},
+      {"17 parameters after controls (found by fuzzing)", {std::string("\x1b\0\0", 3) + seventeen.substr(1) + "4mX"},
+       {{U"X", {}}}},
   };
   for (const auto& c : cases) {
     TTerminalScreen screen(kRows, kColumns, 10);
@@ -161,6 +164,12 @@ TEST(TerminalScreen, KeysSendWhatTheModesTheHostSetAskFor) {
   screen.Write("\x1b[?1h");
   EXPECT_EQ(screen.KeyBytes(TKey::Up), "\x1bOA");
   EXPECT_EQ(screen.KeyBytes(TKey::Left), "\x1bOD");
+  // A paste is bracketed while the host asks for it.
+  EXPECT_EQ(screen.PasteBrackets(), (std::pair<std::string, std::string>{}));
+  screen.Write("\x1b[?2004h");
+  EXPECT_EQ(screen.PasteBrackets(), (std::pair<std::string, std::string>{"\x1b[200~", "\x1b[201~"}));
+  screen.Write("\x1b[?2004l");
+  EXPECT_EQ(screen.PasteBrackets(), (std::pair<std::string, std::string>{}));
 }
 
 TEST(TerminalScreen, AResizeKeepsTheCursorOnTheScreen) {
