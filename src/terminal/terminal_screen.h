@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -77,6 +78,10 @@ class TTerminalScreen {
   // The bytes a key sends (function keys numbered from 1), with Shift,
   // Alt or Ctrl held as the booleans say.
   std::string KeyBytes(TKey key, int functionNumber = 0, bool shift = false, bool alt = false, bool ctrl = false);
+  // What goes before and after pasted text: the brackets of the peer's
+  // bracketed paste mode while it is set (an editor then takes the text as
+  // pasted, not typed), else nothing.
+  std::pair<std::string, std::string> PasteBrackets();
 
  private:
   friend struct TScreenCallbacks;

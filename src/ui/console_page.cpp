@@ -142,7 +142,8 @@ void TConsolePage::Paste(const QString& text) {
                            .arg(kMostPastedCharacters));
     return;
   }
-  client_->SendText(characters);
+  const auto [before, after] = mmScreen->PasteBrackets();
+  client_->SendText(before + characters + after);
 }
 
 void TConsolePage::LogToggled(bool on) {

@@ -135,6 +135,10 @@ void TConsoleScreen::ShowReceived(const std::string& bytes) {
   if (!answer.empty()) emit bytesForDevice(answer);
 }
 
+std::pair<std::string, std::string> TConsoleScreen::PasteBrackets() {
+  return terminal_ ? terminal_->PasteBrackets() : std::pair<std::string, std::string>{};
+}
+
 void TConsoleScreen::DrawTerminal() {
   const std::vector<qz::terminal::TRow> scrolledOff = terminal_->TakeScrolledOff();
   // The rows down to the cursor or the lowest that holds something: below

@@ -6,6 +6,7 @@
 // What it holds is bounded: the scrollback's lines, each at most kLongestLine.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QClipboard>
@@ -40,6 +41,9 @@ class TConsoleScreen : public QPlainTextEdit {
   void ShowReceived(const std::string& bytes);
   // Received text, laid out by its steps (a first empty line if there is none).
   void ShowReceived(const std::vector<qz::app::ScreenStep>& steps);
+  // What goes before and after a paste's characters: the device's paste
+  // brackets while it asks for them.
+  std::pair<std::string, std::string> PasteBrackets();
   // Its columns (the font is chosen so that they fit) and the lines in view.
   QSize SizeInCharacters() const;
   // Another entry of the screen's context menu, after its own.

@@ -334,6 +334,13 @@ TEST_F(ConsoleTest, APasteTypesTheClipboardsLines) {
   }
   // One Enter for each line break, never two: no empty command.
   EXPECT_FALSE(screen->toPlainText().contains("# \n# ")) << screen->toPlainText().toStdString();
+  // A program that asks for bracketed pastes gets the paste in brackets.
+  Type("printf '\\033[?2004h'; echo rea''dy; read -r line; echo \"$line\" | cat -v; printf '\\033[?2004l'");
+  ASSERT_TRUE(ScreenShows("\nready\n"));
+  QApplication::clipboard()->setText("brack''eted");
+  QTest::keyClick(screen, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(screen, Qt::Key_Return);
+  EXPECT_TRUE(ScreenShows("\n^[[200~brack''eted^[[201~\n")) << screen->TerminalRows().join("|").toStdString();
   // More than a paste may hold: nothing of it is typed, and the operator is told.
   QApplication::clipboard()->setText("echo too''long" + QString(40000, QChar('x')) + "\n");
   QTest::keyClick(screen, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
