@@ -71,25 +71,34 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
       case TInput::Text:
         if (code == 0x1B) {
           input_ = TInput::Escape;
+          sequence_ = "\x1b";
           continue;
         }
         break;
       case TInput::Escape:
-        if (code == '[') {
+        if (code == '[') {  // after intermediates too, as the emulation reads it
           input_ = TInput::ControlSequence;
-          sequence_ = "\x1b[";
+          sequence_ += '[';
           separators_ = 0;
           continue;
         }
         // Controls act at once and DEL is nothing, within an escape too.
         if ((code < 0x20 && code != 0x1B && code != 0x18 && code != 0x1A) || code == 0x7F) break;
-        decoded += '\x1b';
-        if (code == 0x1B) continue;
+        if (code >= 0x20 && code < 0x30) {  // an intermediate
+          if (sequence_.size() < kLongestSequence) sequence_ += static_cast<char>(code);
+          continue;
+        }
+        if (sequence_.size() < kLongestSequence && code != 0x18 && code != 0x1A) decoded += sequence_;
+        if (code == 0x1B) {
+          sequence_ = "\x1b";
+          continue;
+        }
         input_ = TInput::Text;
         break;
       case TInput::ControlSequence:
         if (code == 0x1B) {  // another sequence begins: this one is given up
           input_ = TInput::Escape;
+          sequence_ = "\x1b";
           continue;
         }
         if (code == 0x18 || code == 0x1A || code >= 0x80) {  // CAN, SUB and text end it unfinished

@@ -140,6 +140,8 @@ TEST(TerminalScreen, SequencesTheEmulationCannotTakeAreLeftOutWholeAndTheRestAre
       {"a very long one", {"\x1b[" + std::string(200, '0') + "4mX"}, {{U"X", {}}}},
       {"ESC ESC", {"\x1b\x1b[31mX"}, {{U"X", red}}},
       {"controls between ESC and [", {"\x1b\a\x7f[31mX"}, {{U"X", red}}},
+      {"17 parameters after an intermediate (found by fuzzing)", {"\x1b*" + seventeen.substr(1) + "4mX"}, {{U"X", {}}}},
+      {"an escape with intermediates", {"\x1b(", "0q\x1b(BX"}, {{U"\u2500X", {}}}},
       {"17 parameters after controls (found by fuzzing)", {std::string("\x1b\0\0", 3) + seventeen.substr(1) + "4mX"},
        {{U"X", {}}}},
   };
