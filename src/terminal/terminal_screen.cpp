@@ -66,7 +66,12 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
     if (code >= 0x80 && code < 0xA0) continue;
     // A control sequence (ESC [ ... final) is held until it is whole, and
     // handed on only if the emulation can take it: more than 16 parameters
-    // overrun its memory (found by fuzzing).
+    // overrun its memory (found by fuzzing). Whatever the emulation might
+    // read as inside a sequence is taken as inside one here.
+    const auto handOn = [&] {
+      for (const char held : sequence_) AppendUtf8(decoded, static_cast<unsigned char>(held));
+    };
+    const bool control = code < 0x20 && code != 0x1B && code != 0x18 && code != 0x1A;
     switch (input_) {
       case TInput::Text:
         if (code == 0x1B) {
@@ -76,39 +81,46 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
         }
         break;
       case TInput::Escape:
-        if (code == '[') {  // after intermediates too, as the emulation reads it
+        if (code == '[') {
           input_ = TInput::ControlSequence;
           sequence_ += '[';
           separators_ = 0;
           continue;
         }
-        // Controls act at once and DEL is nothing, within an escape too.
-        if ((code < 0x20 && code != 0x1B && code != 0x18 && code != 0x1A) || code == 0x7F) break;
-        if (code >= 0x20 && code < 0x30) {  // an intermediate
-          if (sequence_.size() < kLongestSequence) sequence_ += static_cast<char>(code);
-          continue;
-        }
-        if (sequence_.size() < kLongestSequence && code != 0x18 && code != 0x1A) decoded += sequence_;
+        if (control) break;  // controls act at once, within an escape too
         if (code == 0x1B) {
+          handOn();
           sequence_ = "\x1b";
           continue;
         }
-        input_ = TInput::Text;
-        break;
+        if (code == 0x18 || code == 0x1A) {  // CAN and SUB give it up
+          input_ = TInput::Text;
+          break;
+        }
+        if (code >= 0x30 && code <= 0x7E) {
+          if (sequence_.size() < kLongestSequence) {
+            handOn();
+            decoded += static_cast<char>(code);
+          }
+          input_ = TInput::Text;
+          continue;
+        }
+        if (sequence_.size() < kLongestSequence) sequence_ += static_cast<char>(code);
+        continue;
       case TInput::ControlSequence:
+        if (control) break;
         if (code == 0x1B) {  // another sequence begins: this one is given up
           input_ = TInput::Escape;
           sequence_ = "\x1b";
           continue;
         }
-        if (code == 0x18 || code == 0x1A || code >= 0x80) {  // CAN, SUB and text end it unfinished
+        if (code == 0x18 || code == 0x1A) {
           input_ = TInput::Text;
           break;
         }
-        if (code < 0x20) break;  // other controls act at once, within a sequence too
         if (code >= 0x40 && code <= 0x7E) {
           if (separators_ < kMostParameters && sequence_.size() < kLongestSequence) {
-            decoded += sequence_;
+            handOn();
             decoded += static_cast<char>(code);
           }
           input_ = TInput::Text;
