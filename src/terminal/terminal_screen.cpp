@@ -132,7 +132,23 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
     }
     AppendUtf8(decoded, code);
   }
-  vterm_input_write(terminal_, decoded.data(), decoded.size());
+  // The emulation translates the character set (line drawing) only in a
+  // run of text that is ASCII throughout, so that where the bytes were cut
+  // changed what showed (found by fuzzing): each character beyond ASCII
+  // goes in on its own.
+  size_t start = 0;
+  for (size_t at = 0; at < decoded.size();) {
+    if (static_cast<unsigned char>(decoded[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    size_t end = at + 1;
+    while (end < decoded.size() && (static_cast<unsigned char>(decoded[end]) & 0xC0) == 0x80) ++end;
+    vterm_input_write(terminal_, decoded.data() + start, at - start);
+    vterm_input_write(terminal_, decoded.data() + at, end - at);
+    start = at = end;
+  }
+  vterm_input_write(terminal_, decoded.data() + start, decoded.size() - start);
   vterm_screen_flush_damage(screen_);
   return std::exchange(answer_, {});
 }

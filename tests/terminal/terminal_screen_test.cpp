@@ -106,6 +106,14 @@ TEST(TerminalScreen, ReceivedBytesAreLatin1AndQuestionsAreAnswered) {
   // Latin-1's C1 controls show nothing and move nothing (found by fuzzing).
   EXPECT_EQ(screen.Write("\xe9t\x80\x85\x9b\xe9 \xb0" "C"), "");
   EXPECT_EQ(screen.RowText(0), "\xc3\xa9t\xc3\xa9 \xc2\xb0" "C");
+  // Line drawing beside a letter beyond ASCII, however the bytes were cut
+  // (found by fuzzing).
+  for (const std::vector<std::string>& pieces : {std::vector<std::string>{"\x1b(0\xfcs\x1b(B"},
+                                                 std::vector<std::string>{"\x1b(0\xfc", "s\x1b(B"}}) {
+    TTerminalScreen drawing(kRows, kColumns, 10);
+    for (const std::string& piece : pieces) drawing.Write(piece);
+    EXPECT_EQ(drawing.RowText(0), "\xc3\xbc\xe2\x8e\xbd") << pieces.size();
+  }
   // Where is the cursor (row 1, column 7)?
   EXPECT_EQ(screen.Write("\x1b[6n"), "\x1b[1;7R");
   EXPECT_EQ(screen.Cursor().Row, 0);
