@@ -41,6 +41,8 @@ constexpr int64_t kHourMs = 60LL * 60 * 1000;
 constexpr int64_t kShortestFitMs = 5 * 60 * 1000;
 // How often the panel reads a device: readings come this far apart.
 constexpr int64_t kRefreshMs = 30'000;
+// Points of a plot beyond which it is drawn without antialiasing.
+constexpr qsizetype kMostAntialiasedPoints = 5'000;
 
 QString TimeText(int64_t at) {
   return QDateTime::fromMSecsSinceEpoch(at).toString("yyyy-MM-dd HH:mm:ss");
@@ -555,6 +557,17 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   time->setRange(QDateTime::fromMSecsSinceEpoch(loaded.From),
                  QDateTime::fromMSecsSinceEpoch(std::max(loaded.To, loaded.From + 1)));
   connect(time, &QDateTimeAxis::rangeChanged, zoomSettled_, qOverload<>(&QTimer::start));
+  // Antialiasing costs the window's thread most where a plot holds most (a
+  // year's plot waited 126 ms for it at 1000 px): thousands of points are
+  // drawn without it.
+  qsizetype points = 0;
+  for (QAbstractSeries* series : chart->series()) {
+    if (const auto* line = qobject_cast<QXYSeries*>(series))
+      points += line->count();
+    else if (const auto* area = qobject_cast<QAreaSeries*>(series))
+      points += 2 * area->upperSeries()->count();
+  }
+  chartView_->setRenderHint(QPainter::Antialiasing, points <= kMostAntialiasedPoints);
   QChart* previous = chartView_->chart();
   chartView_->setChart(chart);
   delete previous;
