@@ -1,9 +1,9 @@
-// The Telnet console under a flood: `seq 1 200000` through busybox telnetd
-// on loopback, the time until its last line is in the console beside a
-// plain Telnet client writing the same stream to a file, the longest gap
-// between two ticks of a 10 ms timer of the window meanwhile, and the
-// resident memory after a million lines; then a peer whose lines end in LF
-// alone.
+// The Telnet console under a flood, as a terminal (xterm) and as a list of
+// lines (dumb): `seq 1 200000` through busybox telnetd on loopback, the time
+// until its last line is in the console beside a plain Telnet client
+// writing the same stream to a file, the longest gap between two ticks of a
+// 10 ms timer of the window meanwhile, and the resident memory after a
+// million lines; then a peer whose lines end in LF alone.
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -67,6 +67,50 @@ double Flood(qz::app::TfrmMain& window, int lines, milliseconds* longestGap) {
   return done ? seconds : -1;
 }
 
+// The window's console as the [Console] Terminal given, under the floods.
+void Floods(const char* terminal, double floor) {
+  std::ofstream("QZexplorer.conf", std::ios::binary) << "[Console]\r\nTerminal=" << terminal << "\r\n";
+  std::printf("the console as %s:\n", terminal);
+  qz::app::TfrmMain window;
+  window.show();
+  window.findChild<QTabWidget*>("PageControl")->setCurrentWidget(window.findChild<QWidget*>("tsTelnet"));
+  window.findChild<TIPEdit*>("edTelnetIP")->SetText(kAddress);
+  auto* connect = window.findChild<QPushButton*>("btTelnet");
+  connect->click();
+  if (!qz::test::WaitUntil([&] { return window.findChild<TConsoleScreen*>("mmScreen")->toPlainText().endsWith("# "); })) {
+    std::printf("  console figures skipped: no prompt from busybox telnetd\n");
+    return;
+  }
+  milliseconds longestGap{};
+  const double ours = Flood(window, 200000, &longestGap);
+  std::printf("  seq 1 200000 (1.3 MB) through busybox telnetd: console %.2f s; busybox telnet to a file %.2f s "
+              "(%.1fx); longest gap of a 10 ms timer meanwhile %lld ms\n",
+              ours, floor, ours / floor, static_cast<long long>(longestGap.count()));
+  const long before = ResidentKilobytes();
+  const double million = Flood(window, 1000000, nullptr);
+  std::printf("  seq 1 1000000: console %.2f s; resident memory %ld KiB after it (%ld KiB before)\n", million,
+              ResidentKilobytes(), before);
+  connect->click();
+
+  // Output whose lines end in LF alone (a peer that never sends CR): every
+  // piece's work stays that of the piece, not of an ever longer line.
+  qz::test::InetdStyleServer lfOnly(kLfOnlyAddress, {"/usr/bin/python3",
+                                                     std::string(QZ_SOURCE_DIR) + "/tests/support/hostile_telnet.py",
+                                                     "lf-only", "16"});
+  qz::test::WaitUntil([&] { return connect->text() == "Connect"; });
+  window.findChild<TIPEdit*>("edTelnetIP")->SetText(kLfOnlyAddress);
+  const long beforeLfOnly = ResidentKilobytes();
+  connect->click();
+  const qz::test::TimerGapWatch lfWatch;
+  qz::test::WaitUntil([] { return false; }, 5000, 1);
+  const milliseconds lfGap = lfWatch.Longest();
+  std::printf("  16 MiB of lines ended by LF alone: longest gap of a 10 ms timer %lld ms over 5 s (CR LF above: "
+              "%lld ms); resident memory %ld KiB after it (%ld KiB before)\n",
+              static_cast<long long>(lfGap.count()), static_cast<long long>(longestGap.count()),
+              ResidentKilobytes(), beforeLfOnly);
+  connect->click();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,43 +128,6 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(folder.Path());
   std::ofstream("QZexplorer.ini", std::ios::binary)
       << "127.0.0.1\r\n127.0.0.1\r\nfalse\r\nkelvor\r\nstranix\r\n100\r\n2\r\nfalse\r\n100\r\n";
-  qz::app::TfrmMain window;
-  window.show();
-  window.findChild<QTabWidget*>("PageControl")->setCurrentWidget(window.findChild<QWidget*>("tsTelnet"));
-  window.findChild<TIPEdit*>("edTelnetIP")->SetText(kAddress);
-  auto* connect = window.findChild<QPushButton*>("btTelnet");
-  connect->click();
-  if (!qz::test::WaitUntil([&] { return window.findChild<TConsoleScreen*>("mmScreen")->toPlainText().endsWith("# "); })) {
-    std::printf("console figures skipped: no prompt from busybox telnetd\n");
-    return 0;
-  }
-  milliseconds longestGap{};
-  const double ours = Flood(window, 200000, &longestGap);
-  std::printf("seq 1 200000 (1.3 MB) through busybox telnetd: console %.2f s; busybox telnet to a file %.2f s "
-              "(%.1fx); longest gap of a 10 ms timer meanwhile %lld ms\n",
-              ours, floor, ours / floor, static_cast<long long>(longestGap.count()));
-  const long before = ResidentKilobytes();
-  const double million = Flood(window, 1000000, nullptr);
-  std::printf("seq 1 1000000: console %.2f s; resident memory %ld KiB after it (%ld KiB before)\n", million,
-              ResidentKilobytes(), before);
-  connect->click();
-
-  // Output whose lines end in LF alone (a peer that never sends CR): every
-  // piece's work stays that of the piece, not of an ever longer line.
-  qz::test::InetdStyleServer lfOnly(kLfOnlyAddress, {"/usr/bin/python3",
-                                                     std::string(QZ_SOURCE_DIR) + "/tests/support/hostile_telnet.py",
-                                                     "lf-only", "16"});
-  qz::test::WaitUntil([&] { return connect->text() == "Connect"; });
-  window.findChild<TIPEdit*>("edTelnetIP")->SetText(kLfOnlyAddress);
-  const long beforeLfOnly = ResidentKilobytes();
-  connect->click();
-  const qz::test::TimerGapWatch lfWatch;
-  qz::test::WaitUntil([] { return false; }, 5000, 1);
-  const milliseconds lfGap = lfWatch.Longest();
-  std::printf("16 MiB of lines ended by LF alone: longest gap of a 10 ms timer %lld ms over 5 s (CR LF above: "
-              "%lld ms); resident memory %ld KiB after it (%ld KiB before)\n",
-              static_cast<long long>(lfGap.count()), static_cast<long long>(longestGap.count()),
-              ResidentKilobytes(), beforeLfOnly);
-  connect->click();
+  for (const char* terminal : {"xterm", "dumb"}) Floods(terminal, floor);
   return 0;
 }

@@ -1,7 +1,9 @@
 // Any bytes from a device, split at any points and with the console resized
 // between them: the terminal keeps its size and its bounds, and the same
-// bytes unsplit draw the same rows.
+// bytes unsplit draw the same rows and scroll the same lines off (whole, a
+// flood of plain lines may pass the emulation's screen).
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qz::terminal::TTerminalScreen whole(24, 80, kScrollback);
   whole.Write(stream);
   qz::terminal::TTerminalScreen split(24, 80, kScrollback);
+  std::vector<qz::terminal::TRow> splitScrolledOff;
   qz::terminal::TTerminalScreen resized(24, 80, kScrollback);
   size_t at = 0;
   uint32_t state = seed * 2654435761u + 1;
@@ -40,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     split.Write(stream.substr(at, length));
     resized.Write(stream.substr(at, length));
     if ((state >> 8) % 5 == 0) resized.Resize(1 + static_cast<int>((state >> 4) % 40), 1 + static_cast<int>(state % 120));
-    if (split.TakeScrolledOff().size() > kScrollback || resized.TakeScrolledOff().size() > kScrollback)
-      __builtin_trap();
+    std::vector<qz::terminal::TRow> scrolledOff = split.TakeScrolledOff();
+    if (scrolledOff.size() > kScrollback || resized.TakeScrolledOff().size() > kScrollback) __builtin_trap();
+    splitScrolledOff.insert(splitScrolledOff.end(), scrolledOff.begin(), scrolledOff.end());
     at += length;
   }
   const qz::terminal::TPosition cursor = resized.Cursor();
@@ -49,5 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   RowsOf(resized);
   if (RowsOf(split) != RowsOf(whole)) __builtin_trap();
+  const std::vector<qz::terminal::TRow> wholeScrolledOff = whole.TakeScrolledOff();
+  if (splitScrolledOff.size() < wholeScrolledOff.size() ||
+      !std::equal(wholeScrolledOff.begin(), wholeScrolledOff.end(), splitScrolledOff.end() - static_cast<std::ptrdiff_t>(wholeScrolledOff.size())))
+    __builtin_trap();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "text.h"
@@ -55,7 +56,7 @@ TTerminalScreen::TTerminalScreen(int rows, int columns, size_t scrollbackLines)
 
 TTerminalScreen::~TTerminalScreen() { vterm_free(terminal_); }
 
-std::string TTerminalScreen::Write(std::string_view bytes) {
+std::string TTerminalScreen::Feed(std::string_view bytes) {
   std::string decoded;
   decoded.reserve(bytes.size() + bytes.size() / 8);
   for (const char byte : bytes) {
@@ -72,7 +73,16 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
       for (const char held : sequence_) AppendUtf8(decoded, static_cast<unsigned char>(held));
     };
     const bool control = code < 0x20 && code != 0x1B && code != 0x18 && code != 0x1A;
+    if ((code == 0x0E || code == 0x0F) && input_ != TInput::String) shiftedOut_ = code == 0x0E;
     switch (input_) {
+      case TInput::String:  // of an OSC or DCS: it ends at BEL or ESC \\ (an ESC)
+        if (code == 0x07 || code == 0x18 || code == 0x1A) input_ = TInput::Text;
+        if (code == 0x1B) {
+          input_ = TInput::Escape;
+          sequence_ = "\x1b";
+          continue;
+        }
+        break;
       case TInput::Text:
         if (code == 0x1B) {
           input_ = TInput::Escape;
@@ -98,11 +108,12 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
           break;
         }
         if (code >= 0x30 && code <= 0x7E) {
+          input_ = TInput::Text;
           if (sequence_.size() < kLongestSequence) {
             handOn();
             decoded += static_cast<char>(code);
+            NoteEscape(sequence_.substr(1), static_cast<char>(code));
           }
-          input_ = TInput::Text;
           continue;
         }
         if (sequence_.size() < kLongestSequence) sequence_ += static_cast<char>(code);
@@ -122,6 +133,7 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
           if (separators_ < kMostParameters && sequence_.size() < kLongestSequence) {
             handOn();
             decoded += static_cast<char>(code);
+            NoteControlSequence(sequence_.substr(2), static_cast<char>(code));
           }
           input_ = TInput::Text;
           continue;
@@ -150,7 +162,147 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
   }
   vterm_input_write(terminal_, decoded.data() + start, decoded.size() - start);
   vterm_screen_flush_damage(screen_);
+  if (!bytes.empty()) {
+    const char before = bytes.size() >= 2 ? bytes[bytes.size() - 2] : lastByte_;
+    atLineStart_ = before == '\r' && bytes.back() == '\n';
+    lastByte_ = bytes.back();
+  }
   return std::exchange(answer_, {});
+}
+
+namespace {
+
+// Where a flood of plain lines can go past the emulation: lines of printable
+// ASCII shorter than the screen is wide, each ended by CR LF, from a line's
+// start, more than twice the screen's rows of them in a row. Middle is the
+// part between the first and the last screenful of them.
+struct TPlainLines {
+  size_t MiddleBegin = 0;
+  size_t MiddleEnd = 0;
+  size_t LastBegin = 0;  // of the last line
+  size_t End = 0;
+  std::vector<std::string_view> Middle;
+};
+
+std::optional<TPlainLines> FirstPlainLines(std::string_view bytes, bool atLineStart, int rows, int columns) {
+  std::vector<size_t> starts;  // of the plain lines in a row so far, and the end of the last
+  size_t at = 0;
+  if (!atLineStart) {
+    const size_t end = bytes.find("\r\n");
+    if (end == std::string_view::npos) return std::nullopt;
+    at = end + 2;
+  }
+  const auto taken = [&](size_t end) -> std::optional<TPlainLines> {
+    const size_t lines = starts.size() - 1;
+    if (starts.size() < 2 || lines <= 2 * static_cast<size_t>(rows)) return std::nullopt;
+    TPlainLines plain{starts[static_cast<size_t>(rows)], starts[lines - static_cast<size_t>(rows)], starts[lines - 1],
+                      end, {}};
+    for (size_t line = static_cast<size_t>(rows); line < lines - static_cast<size_t>(rows); ++line)
+      plain.Middle.push_back(bytes.substr(starts[line], starts[line + 1] - starts[line] - 2));
+    return plain;
+  };
+  starts.push_back(at);
+  while (at < bytes.size()) {
+    size_t end = at;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x7E) ++end;
+    const bool plain = end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' &&
+                       end - at < static_cast<size_t>(columns);
+    if (plain) {
+      at = end + 2;
+      starts.push_back(at);
+      continue;
+    }
+    if (auto found = taken(starts.back())) return found;
+    const size_t next = bytes.find("\r\n", at);
+    if (next == std::string_view::npos) return std::nullopt;
+    at = next + 2;
+    starts.assign(1, at);
+  }
+  return taken(starts.back());
+}
+
+}  // namespace
+
+std::string TTerminalScreen::Write(std::string_view bytes) {
+  // A flood of plain lines scrolls the emulation's whole screen for each
+  // (most of its time): where the terminal is in a state in which such
+  // lines do nothing else, those that would only pass through the screen
+  // go to the scrollback directly, after the screen's rows they push out.
+  const std::optional<TPlainLines> plain = FirstPlainLines(bytes, atLineStart_, rows_, columns_);
+  if (!plain) return Feed(bytes);
+  std::string answer = Feed(bytes.substr(0, plain->MiddleBegin));
+  const TPosition cursor = Cursor();
+  if (!PlainLinesOnlyScroll() || cursor.Row != rows_ - 1 || cursor.Column != 0 || !Row(rows_ - 1).empty()) {
+    answer += Feed(bytes.substr(plain->MiddleBegin, plain->End - plain->MiddleBegin));
+    return answer + Write(bytes.substr(plain->End));
+  }
+  // The last screenful but its last line pushes the screen's rows above
+  // the cursor out; the middle's lines come after them, then the last
+  // screenful's first line, which its last line pushes.
+  answer += Feed(bytes.substr(plain->MiddleEnd, plain->LastBegin - plain->MiddleEnd));
+  for (const std::string_view line : plain->Middle) {
+    scrolledOff_.push_back(line.empty() ? TRow{} : TRow{{std::u32string(line.begin(), line.end()), TStyle{}}});
+    if (scrolledOff_.size() > scrollbackLines_) scrolledOff_.pop_front();
+  }
+  answer += Feed(bytes.substr(plain->LastBegin, plain->End - plain->LastBegin));
+  return answer + Write(bytes.substr(plain->End));
+}
+
+bool TTerminalScreen::PlainLinesOnlyScroll() const {
+  if (input_ != TInput::Text || alternateScreen_ || !g0Ascii_ || shiftedOut_ || marginsSet_ || insertMode_ ||
+      leftRightMargins_)
+    return false;
+  const VTermState* state = vterm_obtain_state(terminal_);
+  for (const VTermAttr attribute : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK,
+                                    VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE, VTERM_ATTR_FONT}) {
+    VTermValue value{};
+    vterm_state_get_penattr(state, attribute, &value);
+    if (value.number != 0) return false;
+  }
+  VTermValue foreground{}, background{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+  return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) && VTERM_COLOR_IS_DEFAULT_BG(&background.color);
+}
+
+void TTerminalScreen::NoteEscape(const std::string& intermediates, char final) {
+  if (intermediates == "(") g0Ascii_ = final == 'B';
+  if (!intermediates.empty()) return;
+  switch (final) {
+    case ']': case 'P': case 'X': case '^': case '_':  // a string follows
+      input_ = TInput::String;
+      break;
+    case '7':
+      savedG0Ascii_ = g0Ascii_;
+      break;
+    case '8':
+      g0Ascii_ = savedG0Ascii_;
+      break;
+    case 'c':  // a full reset
+      g0Ascii_ = savedG0Ascii_ = true;
+      shiftedOut_ = marginsSet_ = insertMode_ = leftRightMargins_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TTerminalScreen::NoteControlSequence(const std::string& parameters, char final) {
+  const bool isPrivate = !parameters.empty() && parameters.front() == '?';
+  const auto has = [&](std::string_view wanted) {
+    size_t start = isPrivate ? 1 : 0;
+    while (start <= parameters.size()) {
+      const size_t end = std::min(parameters.find(';', start), parameters.size());
+      if (std::string_view(parameters).substr(start, end - start) == wanted) return true;
+      start = end + 1;
+    }
+    return false;
+  };
+  if (final == 'r' && !isPrivate) marginsSet_ = !parameters.empty();
+  if (final == 'h' || final == 'l') {
+    if (isPrivate && has("69")) leftRightMargins_ = final == 'h';
+    if (!isPrivate && has("4")) insertMode_ = final == 'h';
+  }
 }
 
 void TTerminalScreen::Resize(int rows, int columns) {
@@ -166,6 +318,7 @@ void TTerminalScreen::Resize(int rows, int columns) {
   const std::string reset = "\x1b[r\x1b[?69l\x1b[" + std::to_string(std::clamp(cursor.Row, 0, rows - 1) + 1) + ";" +
                             std::to_string(std::clamp(cursor.Column, 0, columns - 1) + 1) + "H";
   vterm_input_write(terminal_, reset.data(), reset.size());
+  marginsSet_ = leftRightMargins_ = false;
   vterm_screen_flush_damage(screen_);
 }
 

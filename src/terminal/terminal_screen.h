@@ -85,6 +85,14 @@ class TTerminalScreen {
 
  private:
   friend struct TScreenCallbacks;
+  // The bytes through the guard of control sequences into the emulation.
+  std::string Feed(std::string_view bytes);
+  // Whether plain lines written at the screen's last row would do nothing
+  // but scroll it: text in the default style, no margins, no insert mode,
+  // ASCII as the character set, not in a sequence or a string.
+  bool PlainLinesOnlyScroll() const;
+  void NoteEscape(const std::string& intermediates, char final);
+  void NoteControlSequence(const std::string& parameters, char final);
   // cells: libvterm's cells of a row.
   TRow RowOfCells(const void* cells, int count) const;
 
@@ -97,7 +105,17 @@ class TTerminalScreen {
   std::string answer_;
   // Where the received bytes stand: in text, after an ESC, or in a control
   // sequence held until its final byte.
-  enum class TInput { Text, Escape, ControlSequence } input_ = TInput::Text;
+  enum class TInput { Text, Escape, ControlSequence, String } input_ = TInput::Text;
+  // What the sequences handed on have set, as far as plain lines care.
+  bool g0Ascii_ = true;
+  bool savedG0Ascii_ = true;
+  bool shiftedOut_ = false;
+  bool marginsSet_ = false;
+  bool insertMode_ = false;
+  bool leftRightMargins_ = false;
+  // The last bytes fed ended a line (CR LF), or none were fed yet.
+  bool atLineStart_ = true;
+  char lastByte_ = 0;
   std::string sequence_;
   int separators_ = 0;  // between its parameters
   static constexpr int kMostParameters = 16;

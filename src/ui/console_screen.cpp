@@ -156,13 +156,22 @@ void TConsoleScreen::DrawTerminal() {
     cursor.setPosition(firstRow.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
   }
+  // Rows in the terminal's own style go in together, as one text: a flood
+  // of them is one edit, not one for each.
+  QString plain;
   bool first = true;
   const auto insertRow = [&](const qz::terminal::TRow& row) {
-    if (!std::exchange(first, false)) cursor.insertBlock();
+    if (!std::exchange(first, false)) plain += QChar('\n');
+    if (row.empty() || (row.size() == 1 && row.front().Style == qz::terminal::TStyle{})) {
+      if (!row.empty()) plain += QString::fromUcs4(row.front().Text.data(), static_cast<qsizetype>(row.front().Text.size()));
+      return;
+    }
+    cursor.insertText(std::exchange(plain, {}), QTextCharFormat());
     InsertRuns(cursor, row);
   };
   for (const qz::terminal::TRow& row : scrolledOff) insertRow(row);
   for (int row = 0; row <= lastRow; ++row) insertRow(rows[static_cast<size_t>(row)]);
+  cursor.insertText(plain, QTextCharFormat());
   cursor.endEditBlock();
   rowBlocks_ = lastRow + 1;
   KeepNewestLineInView();

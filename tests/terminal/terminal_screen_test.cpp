@@ -163,6 +163,43 @@ TEST(TerminalScreen, SequencesTheEmulationCannotTakeAreLeftOutWholeAndTheRestAre
   }
 }
 
+TEST(TerminalScreen, AFloodOfPlainLinesEndsAsItDoesByteByByte) {
+  // Whole, a flood may pass the emulation's screen; byte by byte it never
+  // does: the scrollback and the screen must come out the same.
+  std::string plain;
+  for (int n = 1; n <= 120; ++n) plain += "line " + std::to_string(n) + std::string(n % 7 == 0 ? 3 : 0, ' ') + "\r\n";
+  plain += "\r\n" + std::string(79, 'w') + "\r\n" + std::string(80, 'x') + "\r\n" + std::string(81, 'y') + "\r\n";
+  for (int n = 121; n <= 200; ++n) plain += "line " + std::to_string(n) + "\r\n";
+  const std::vector<std::pair<const char*, std::string>> before{
+      {"nothing", ""},
+      {"half a line", "half"},
+      {"a colour", "\x1b[31m"},
+      {"a colour and back", "\x1b[31mred\x1b[m\r\n"},
+      {"margins", "\x1b[5;10r"},
+      {"margins and back", "\x1b[5;10r\x1b[r"},
+      {"insert mode", "\x1b[2J\x1b[24;1Hold text\x1b[4h\r"},
+      {"line drawing", "\x1b(0"},
+      {"line drawing, saved and restored", "\x1b(0\x1b" "7\x1b(B\x1b" "8"},
+      {"shifted out", "\x1b)0\x0e"},
+      {"the alternate screen", "\x1b[?1049h"},
+      {"a string not ended", "\x1b]0;title"},
+      {"a sequence not ended", "\x1b[3"},
+      {"the cursor higher up", "\x1b[2J\x1b[5;1H"},
+      {"old text below the cursor", "\x1b[2J\x1b[20;1Hold\x1b[22;1Hold\x1b[24;1Hold\x1b[18;1H"},
+      {"a reset", "\x1b[5;10r\x1b(0\x1b" "c"},
+  };
+  for (const auto& [name, start] : before) {
+    for (const size_t scrollback : {size_t{10}, size_t{1000}}) {
+      TTerminalScreen whole(kRows, kColumns, scrollback), byByte(kRows, kColumns, scrollback);
+      whole.Write(start);
+      whole.Write(plain);
+      for (const char byte : start + plain) byByte.Write(std::string(1, byte));
+      EXPECT_EQ(RowsOf(whole), RowsOf(byByte)) << name;
+      EXPECT_EQ(whole.TakeScrolledOff(), byByte.TakeScrolledOff()) << name << " " << scrollback;
+    }
+  }
+}
+
 TEST(TerminalScreen, KeysSendWhatTheModesTheHostSetAskFor) {
   TTerminalScreen screen(kRows, kColumns, 10);
   const std::vector<std::pair<TKey, std::string>> normal{
