@@ -266,19 +266,30 @@ bool TTerminalScreen::PlainLinesOnlyScroll() const {
 }
 
 void TTerminalScreen::NoteEscape(const std::string& intermediates, char final) {
-  if (intermediates == "(") g0Ascii_ = final == 'B';
-  if (!intermediates.empty()) return;
+  // Bytes between ESC and its final one that are no intermediates: the
+  // emulation may pass over them or end the escape at them, so what is
+  // noted holds either way (found by fuzzing).
+  std::string meant;
+  for (const char byte : intermediates)
+    if (byte >= 0x20 && byte < 0x30) meant += byte;
+  const bool unusual = meant.size() != intermediates.size();
+  if (meant == "(")
+    g0Ascii_ = final == 'B' && !unusual;
+  else if (meant.find('(') != std::string::npos)
+    g0Ascii_ = false;
+  if (!meant.empty()) return;
   switch (final) {
     case ']': case 'P': case 'X': case '^': case '_':  // a string follows
       input_ = TInput::String;
       break;
     case '7':
-      savedG0Ascii_ = g0Ascii_;
+      savedG0Ascii_ = g0Ascii_ && (!unusual || savedG0Ascii_);
       break;
     case '8':
-      g0Ascii_ = savedG0Ascii_;
+      g0Ascii_ = savedG0Ascii_ && (!unusual || g0Ascii_);
       break;
     case 'c':  // a full reset
+      if (unusual) break;
       g0Ascii_ = savedG0Ascii_ = true;
       shiftedOut_ = marginsSet_ = insertMode_ = leftRightMargins_ = false;
       break;

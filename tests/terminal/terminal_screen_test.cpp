@@ -187,6 +187,8 @@ TEST(TerminalScreen, AFloodOfPlainLinesEndsAsItDoesByteByByte) {
       {"the cursor higher up", "\x1b[2J\x1b[5;1H"},
       {"old text below the cursor", "\x1b[2J\x1b[20;1Hold\x1b[22;1Hold\x1b[24;1Hold\x1b[18;1H"},
       {"a reset", "\x1b[5;10r\x1b(0\x1b" "c"},
+      {"line drawing with a letter and a control inside (found by fuzzing)", "\x1b\xff\x06(0"},
+      {"a string begun with a letter inside", "\x1b\xff]0;title"},
   };
   for (const auto& [name, start] : before) {
     for (const size_t scrollback : {size_t{10}, size_t{1000}}) {
