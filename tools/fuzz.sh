@@ -5,7 +5,9 @@
 # on a copy of its seed corpus. A finding fails the run; libFuzzer's "Done N
 # runs" line tells how many executions ran. QZ_FUZZ_SECONDS sets the time
 # (60 by default, shared out among the targets); QZ_FUZZ_RUNS, when set, runs
-# each target for that many executions instead.
+# each target for that many executions instead. The mutations follow a fixed
+# seed (QZ_FUZZ_SEED, 1 by default), so that a run can be repeated as it went;
+# longer runs with other seeds explore further.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${QZ_FUZZ_SECONDS:-60}"
@@ -44,7 +46,8 @@ fuzz_target() {
     echo "== $target: ${limit[0]#*=}s" >"$work/$target.summary"
   fi
   mkdir "$work/$target.run"
-  (cd "$work/$target.run" && "$build/fuzz/$target" "${limit[@]}" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
+  (cd "$work/$target.run" && "$build/fuzz/$target" "${limit[@]}" -seed="${QZ_FUZZ_SEED:-1}" -max_len="${max_len[$target]}" \
+       -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=1 "$corpus" 2>"$work/$target.log") || { tail -50 "$work/$target.log"; return 1; }
   grep -E '^Done [0-9]+ runs|stat::number_of_executed_units' "$work/$target.log" | head -2 >>"$work/$target.summary"
 }

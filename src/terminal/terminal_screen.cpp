@@ -322,12 +322,14 @@ void TTerminalScreen::Resize(int rows, int columns) {
   columns_ = columns;
   vterm_set_size(terminal_, rows, columns);
   // The emulation keeps scroll margins past a smaller screen's edge, where
-  // scrolling them overruns its memory, and can leave the cursor above the
-  // screen: the margins go back to the whole screen, as a terminal's do when
-  // it is resized, and the cursor stays where it was, on the screen.
+  // scrolling them overruns its memory, can leave the cursor above the
+  // screen, and restores a cursor saved before to where the screen no
+  // longer is (found by fuzzing): the margins go back to the whole screen,
+  // as a terminal's do when it is resized, the cursor stays where it was,
+  // on the screen, and that is the cursor saved.
   const TPosition cursor = Cursor();
   const std::string reset = "\x1b[r\x1b[?69l\x1b[" + std::to_string(std::clamp(cursor.Row, 0, rows - 1) + 1) + ";" +
-                            std::to_string(std::clamp(cursor.Column, 0, columns - 1) + 1) + "H";
+                            std::to_string(std::clamp(cursor.Column, 0, columns - 1) + 1) + "H\x1b" "7";
   vterm_input_write(terminal_, reset.data(), reset.size());
   marginsSet_ = leftRightMargins_ = false;
   vterm_screen_flush_damage(screen_);

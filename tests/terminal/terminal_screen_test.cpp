@@ -244,6 +244,14 @@ TEST(TerminalScreen, AResizeKeepsTheCursorOnTheScreen) {
   }
   small.Write("\r\x1b[Knext");
   EXPECT_EQ(small.RowText(0), "next");
+  // A cursor saved before the screen was made smaller is restored on it
+  // (found by fuzzing).
+  TTerminalScreen saved(24, 80, 100);
+  saved.Write("\x1b[20;70H\x1b" "7");
+  saved.Resize(5, 30);
+  saved.Write("\x1b" "8xyz");
+  EXPECT_LT(saved.Cursor().Row, 5);
+  EXPECT_LT(saved.Cursor().Column, 30);
   // Scroll margins past the edge of a screen made smaller (found by
   // fuzzing) are the whole screen's again.
   TTerminalScreen shrunk(24, 80, 100);
