@@ -15,8 +15,7 @@ struct TScreenCallbacks {
 
   static int PushLine(int columns, const VTermScreenCell* cells, void* self) {
     TTerminalScreen& screen = Of(self);
-    screen.scrolledOff_.push_back(screen.RowOfCells(cells, columns));
-    if (screen.scrolledOff_.size() > screen.scrollbackLines_) screen.scrolledOff_.pop_front();
+    screen.KeepScrolledOff(screen.RowOfCells(cells, columns));
     return 1;
   }
   static int MoveCursor(VTermPos, VTermPos, int visible, void* self) {
@@ -72,21 +71,19 @@ std::string TTerminalScreen::Feed(std::string_view bytes) {
     const auto handOn = [&] {
       for (const char held : sequence_) AppendUtf8(decoded, static_cast<unsigned char>(held));
     };
+    const auto beginEscape = [&] {
+      input_ = TInput::Escape;
+      sequence_ = "\x1b";
+    };
     const bool control = code < 0x20 && code != 0x1B && code != 0x18 && code != 0x1A;
     if ((code == 0x0E || code == 0x0F) && input_ != TInput::String) shiftedOut_ = code == 0x0E;
     switch (input_) {
       case TInput::String:  // of an OSC or DCS: it ends at BEL or ESC \\ (an ESC)
         if (code == 0x07 || code == 0x18 || code == 0x1A) input_ = TInput::Text;
-        if (code == 0x1B) {
-          input_ = TInput::Escape;
-          sequence_ = "\x1b";
-          continue;
-        }
-        break;
+        [[fallthrough]];
       case TInput::Text:
         if (code == 0x1B) {
-          input_ = TInput::Escape;
-          sequence_ = "\x1b";
+          beginEscape();
           continue;
         }
         break;
@@ -100,7 +97,7 @@ std::string TTerminalScreen::Feed(std::string_view bytes) {
         if (control) break;  // controls act at once, within an escape too
         if (code == 0x1B) {
           handOn();
-          sequence_ = "\x1b";
+          beginEscape();
           continue;
         }
         if (code == 0x18 || code == 0x1A) {  // CAN and SUB give it up
@@ -121,8 +118,7 @@ std::string TTerminalScreen::Feed(std::string_view bytes) {
       case TInput::ControlSequence:
         if (control) break;
         if (code == 0x1B) {  // another sequence begins: this one is given up
-          input_ = TInput::Escape;
-          sequence_ = "\x1b";
+          beginEscape();
           continue;
         }
         if (code == 0x18 || code == 0x1A) {
@@ -240,10 +236,8 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
   // the cursor out; the middle's lines come after them, then the last
   // screenful's first line, which its last line pushes.
   answer += Feed(bytes.substr(plain->MiddleEnd, plain->LastBegin - plain->MiddleEnd));
-  for (const std::string_view line : plain->Middle) {
-    scrolledOff_.push_back(line.empty() ? TRow{} : TRow{{std::u32string(line.begin(), line.end()), TStyle{}}});
-    if (scrolledOff_.size() > scrollbackLines_) scrolledOff_.pop_front();
-  }
+  for (const std::string_view line : plain->Middle)
+    KeepScrolledOff(line.empty() ? TRow{} : TRow{{std::u32string(line.begin(), line.end()), TStyle{}}});
   answer += Feed(bytes.substr(plain->LastBegin, plain->End - plain->LastBegin));
   return answer + Write(bytes.substr(plain->End));
 }
@@ -386,6 +380,11 @@ std::string TTerminalScreen::RowText(int row) const {
   for (const TRun& run : Row(row)) text += run.Text;
   while (!text.empty() && text.back() == U' ') text.pop_back();
   return Utf8(text);
+}
+
+void TTerminalScreen::KeepScrolledOff(TRow row) {
+  scrolledOff_.push_back(std::move(row));
+  if (scrolledOff_.size() > scrollbackLines_) scrolledOff_.pop_front();
 }
 
 std::vector<TRow> TTerminalScreen::TakeScrolledOff() {

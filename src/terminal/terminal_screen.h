@@ -95,6 +95,8 @@ class TTerminalScreen {
   void NoteControlSequence(const std::string& parameters, char final);
   // cells: libvterm's cells of a row.
   TRow RowOfCells(const void* cells, int count) const;
+  // A row that scrolled off, the oldest given up past the bound.
+  void KeepScrolledOff(TRow row);
 
   VTerm* terminal_;
   VTermScreen* screen_;
