@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
 
   qz::test::ScratchDir folder("console-window");
   std::filesystem::current_path(folder.Path());
-  std::ofstream("QZexplorer.ini", std::ios::binary)
-      << "127.0.0.1\r\n127.0.0.1\r\nfalse\r\nkelvor\r\nstranix\r\n100\r\n2\r\nfalse\r\n100\r\n";
+  qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.0.0.1", "127.0.0.1"));
   for (const char* terminal : {"xterm", "dumb"}) Floods(terminal, floor);
   return 0;
 }

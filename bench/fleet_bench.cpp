@@ -189,8 +189,7 @@ void WatchingWindow(const std::string& folder, uint32_t count) {
     RunEventLoop(300);
     bareKb = ResidentKilobytes();
   }
-  std::ofstream("QZexplorer.ini", std::ios::binary)
-      << "127.1.0.0\r\n127.1.0.1\r\nfalse\r\nkelvor\r\nstranix\r\n100\r\n2\r\nfalse\r\n100\r\n";
+  qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.1.0.0", "127.1.0.1"));
   std::ofstream("QZexplorer.conf", std::ios::binary)
       << "[Fleet]\r\nWatch = 1\r\nInterval = 3600\r\n[Traps]\r\nAddress = 127.0.0.1\r\n";
   std::vector<DeviceRow> rows;

@@ -276,8 +276,7 @@ void StartAndViewHistory(const qz::test::ScratchDir& dir, const TStoreSettings& 
   std::filesystem::create_directories(folder);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  qz::test::WriteFileBytes("QZexplorer.ini", device.Address + "\r\n" + device.Address +
-                                                 "\r\nfalse\r\nkelvor\r\nstranix\r\n100\r\n2\r\nfalse\r\n100\r\n");
+  qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile(device.Address, device.Address));
   qz::test::WriteFileBytes("QZexplorer.conf", "[History]\r\nFile=" + settings.File + "\r\nRetentionDays=" +
                                                   std::to_string(settings.RetentionDays) + "\r\n");
   qz::test::WriteFileBytes(qz::app::kDeviceListFileName,

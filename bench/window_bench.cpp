@@ -42,14 +42,9 @@ void RunEventLoop(int milliseconds) {
   loop.exec();
 }
 
-void WriteSettings(const std::string& start, const std::string& stop) {
-  std::ofstream("QZexplorer.ini", std::ios::binary)
-      << start << "\r\n" << stop << "\r\nfalse\r\nkelvor\r\nstranix\r\n100\r\n2\r\nfalse\r\n100\r\n";
-}
-
 void StartUp(const std::string& folder) {
   std::filesystem::current_path(folder);
-  WriteSettings("127.0.0.1", "127.0.0.1");
+  qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.0.0.1", "127.0.0.1"));
   const auto start = steady_clock::now();
   qz::app::TfrmMain window;
   bool idle = false;
@@ -79,7 +74,7 @@ firmware = SNMP station vers. 1.10
   for (auto [address, type] : {std::pair{"127.0.0.81", "QZ120"}, std::pair{"127.0.0.82", "QZ300"},
                                std::pair{"127.0.0.83", "QZ50"}}) {
     std::filesystem::current_path(folder);
-    WriteSettings("127.0.0.80", "127.0.0.84");
+    qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.0.0.80", "127.0.0.84"));
     std::ofstream("QZdevices.cfg", std::ios::binary)
         << ";\r\n" << address << "\tname\tloc\t" << type << "\tSNMP station vers. 1.06 \r\n";
     qz::app::TfrmMain window;
@@ -116,8 +111,7 @@ firmware = SNMP station vers. 2.10
         ready);
     for (const int objects : {1, 28}) {
       std::filesystem::current_path(folder);
-      std::ofstream("QZexplorer.ini", std::ios::binary)
-          << "127.0.0.80\r\n127.0.0.88\r\nfalse\r\nkelvor\r\nstranix\r\n1000\r\n2\r\nfalse\r\n100\r\n";
+      qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.0.0.80", "127.0.0.88", "false", "1000"));
       std::ofstream("QZexplorer.conf", std::ios::binary) << "[Panel]\r\nObjectsPerRequest=" << objects << "\r\n";
       std::ofstream("QZdevices.cfg", std::ios::binary)
           << ";\r\n127.0.0.87\tname\tloc\tQZ300\tSNMP station vers. 2.10 \r\n";

@@ -218,4 +218,14 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::string SettingsFile(const std::string& start, const std::string& stop, const std::string& startupScan,
+                         const std::string& snmpTimeOut, const std::string& retryCount,
+                         const std::string& pingDevices, const std::string& pingTimeOut) {
+  std::string text;
+  for (const auto& line : {start, stop, startupScan, std::string("kelvor"), std::string("stranix"), snmpTimeOut,
+                           retryCount, pingDevices, pingTimeOut})
+    text += line + "\r\n";
+  return text;
+}
+
 }  // namespace qz::test

@@ -121,4 +121,9 @@ class LabValueGuard {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Nine settings lines with CR LF, for a scan range of the test's own.
+std::string SettingsFile(const std::string& start, const std::string& stop, const std::string& startupScan = "false",
+                         const std::string& snmpTimeOut = "100", const std::string& retryCount = "2",
+                         const std::string& pingDevices = "false", const std::string& pingTimeOut = "100");
+
 }  // namespace qz::test

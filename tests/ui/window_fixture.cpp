@@ -13,16 +13,6 @@ void TypeText(QLineEdit* edit, const QString& text) {
   edit->setModified(true);
 }
 
-std::string SettingsFile(const std::string& start, const std::string& stop, const std::string& startupScan,
-                         const std::string& snmpTimeOut, const std::string& retryCount,
-                         const std::string& pingDevices, const std::string& pingTimeOut) {
-  std::string text;
-  for (const auto& line : {start, stop, startupScan, std::string("kelvor"), std::string("stranix"), snmpTimeOut,
-                           retryCount, pingDevices, pingTimeOut})
-    text += line + "\r\n";
-  return text;
-}
-
 WindowTest::WindowTest() : dir_("window"), previousDir_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir_.Path());
 }

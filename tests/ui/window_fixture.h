@@ -24,11 +24,6 @@ inline const std::string kListHeader = std::string(qz::app::kDeviceListHeader) +
 // Puts text into an edit as the operator's typing leaves it (marked as edited).
 void TypeText(QLineEdit* edit, const QString& text);
 
-// Nine settings lines with CR LF, for a scan range of the test's own.
-std::string SettingsFile(const std::string& start, const std::string& stop, const std::string& startupScan = "false",
-                         const std::string& snmpTimeOut = "100", const std::string& retryCount = "2",
-                         const std::string& pingDevices = "false", const std::string& pingTimeOut = "100");
-
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest();
