@@ -6,7 +6,8 @@
 // (beside the same day as CSV); and on a year of one QZ300 and on a week of
 // a hundred: retention (beside the whole-table DELETE it used to be), the
 // program's start and View > History on it, plots of an hour to all of it,
-// and the export of a day (beside the device-wide query it used to be).
+// and the export of a day (beside one query of the day's readings, its
+// floor); and the conversion of a year recorded by the previous version.
 #include <QAction>
 #include <QApplication>
 #include <QChart>
@@ -30,6 +31,7 @@
 #include "device_list_file.h"
 #include "history_generator.h"
 #include "history_recorder.h"
+#include "history_schema.h"
 #include "history_store.h"
 #include "history_window.h"
 #include "main_window.h"
@@ -135,9 +137,22 @@ void SizeOfADay(const qz::test::ScratchDir& dir) {
   settings.File = dir.File("day.db");
   const TBatch day = qz::test::DeviceDay(kStation, kFrom);
   {
+    // Written as the recorder writes it: a refresh a transaction, and the
+    // pings between refreshes ten at a time.
     THistoryStore store(settings);
-    store.Open();
-    store.Write(day);
+    store.OpenOrStartAgain(kFrom);
+    auto ping = day.Pings.begin();
+    for (const TReading& reading : day.Readings) {
+      store.Write(TBatch{{reading}, {}, {}});
+      const int64_t next = reading.At + 30'000;
+      while (ping != day.Pings.end() && ping->At < next) {
+        TBatch pings;
+        for (; ping != day.Pings.end() && ping->At < next && pings.Pings.size() < THistoryRecorder::kPingsPerBatch; ++ping)
+          pings.Pings.push_back(*ping);
+        store.Write(pings);
+      }
+    }
+    store.Write(TBatch{{}, {}, day.Writes});
   }
   THistoryStore store(settings);
   store.Open();
@@ -150,6 +165,34 @@ void SizeOfADay(const qz::test::ScratchDir& dir) {
                   static_cast<double>(day.Readings.size() * day.Readings[0].Samples.size() + day.Pings.size()),
               static_cast<double>(csv.size()) / 1e6);
 }
+
+// The rows of the last day of a history copied back in time until it holds
+// `days` days, doubling: `copy` inserts the rows at or after `since` again
+// `shift` milliseconds earlier, each table of its shape.
+void CopiedBack(QSqlQuery& query, int64_t days, const std::function<void(const QString& shift, const QString& since)>& copy) {
+  const auto copyBack = [&](int64_t shiftDays, int64_t fromDay) {
+    query.exec("BEGIN");
+    copy(QString::number(shiftDays * kDay), QString::number(kFrom - fromDay * kDay));
+    for (const auto& [table, slot] : {std::pair{"ping_hour", "hour"}, std::pair{"ping_fine", "slot"}})
+      query.exec(QString("INSERT INTO %1 SELECT device_id, %2 - %3, first_at - %3, last_at - %3, low, high, pings, "
+                         "timeouts FROM %1 WHERE %2 >= %4")
+                     .arg(table, slot, QString::number(shiftDays * kDay), QString::number(kFrom - fromDay * kDay)));
+    query.exec("COMMIT");
+  };
+  int64_t held = 1;
+  for (; held * 2 <= days; held *= 2) copyBack(held, held - 1);
+  if (held < days) copyBack(held, days - held - 1);
+}
+
+long long ReadingsAndPings(QSqlQuery& query) {
+  query.exec("SELECT (SELECT COUNT(*) FROM reading) + (SELECT COUNT(*) FROM ping)");
+  query.next();
+  const long long rows = query.value(0).toLongLong();
+  query.finish();
+  return rows;
+}
+
+double MegaBytes(const std::string& file) { return static_cast<double>(std::filesystem::file_size(file)) / 1e6; }
 
 // A history of devices recorded for `days` days (30-second refreshes,
 // 1-second pings) up to kFrom + kDay: each device's last day written by the
@@ -171,32 +214,99 @@ TStoreSettings GeneratedHistory(const qz::test::ScratchDir& dir, const std::stri
     database.open();
     QSqlQuery query(database);
     query.exec("PRAGMA journal_mode=WAL");
-    const auto copyBack = [&](int64_t shiftDays, int64_t fromDay) {
-      const QString shift = QString::number(shiftDays * kDay), since = QString::number(kFrom - fromDay * kDay);
-      query.exec("BEGIN");
-      query.exec("INSERT INTO reading SELECT device_id, at - " + shift + ", kind, object, raw, shown, value FROM reading WHERE at >= " + since);
+    CopiedBack(query, days, [&](const QString& shift, const QString& since) {
+      query.exec("INSERT INTO reading SELECT series_id, at - " + shift + ", raw, value, shown FROM reading WHERE at >= " + since);
       query.exec("INSERT INTO ping SELECT device_id, at - " + shift + ", rtt FROM ping WHERE at >= " + since);
       for (const auto& [table, slot] : {std::pair{"reading_hour", "hour"}, std::pair{"reading_fine", "slot"}})
-        query.exec(QString("INSERT INTO %1 SELECT device_id, kind, object, %2 - %3, first_at - %3, last_at - %3, low, "
-                           "high, readings FROM %1 WHERE %2 >= %4").arg(table, slot, shift, since));
-      for (const auto& [table, slot] : {std::pair{"ping_hour", "hour"}, std::pair{"ping_fine", "slot"}})
-        query.exec(QString("INSERT INTO %1 SELECT device_id, %2 - %3, first_at - %3, last_at - %3, low, high, pings, "
-                           "timeouts FROM %1 WHERE %2 >= %4").arg(table, slot, shift, since));
-      query.exec("COMMIT");
-    };
-    int64_t held = 1;
-    for (; held * 2 <= days; held *= 2) copyBack(held, held - 1);
-    if (held < days) copyBack(held, days - held - 1);
-    query.exec("SELECT (SELECT COUNT(*) FROM reading) + (SELECT COUNT(*) FROM ping)");
-    query.next();
-    rows = query.value(0).toLongLong();
-    query.finish();
+        query.exec(QString("INSERT INTO %1 SELECT series_id, %2 - %3, first_at - %3, last_at - %3, low, high, "
+                           "readings FROM %1 WHERE %2 >= %4").arg(table, slot, shift, since));
+    });
+    rows = ReadingsAndPings(query);
     database.close();
   }
   QSqlDatabase::removeDatabase("generated");
   std::printf("%zu device(s) for %lld days: %lld rows, %.0f MB\n", devices.size(), static_cast<long long>(days), rows,
-              static_cast<double>(std::filesystem::file_size(settings.File)) / 1e6);
+              MegaBytes(settings.File));
   return settings;
+}
+
+// A year of one QZ300 recorded by the version before compact rows (a row
+// naming its series by device, kind and object, tables with row ids): how
+// long the recorder's thread converts it when the program starts, and the
+// file's size before and after; the pages it frees go back to the system a
+// few hundred at a time afterwards, between recordings.
+void UpgradeOfAYear(const qz::test::ScratchDir& dir) {
+  TStoreSettings day;
+  day.File = dir.File("upgrade-day.db");
+  {
+    THistoryStore store(day);
+    store.Open();
+    store.Write(qz::test::DeviceDay(kStation, kFrom));
+  }
+  TStoreSettings settings;
+  settings.File = dir.File("upgrade.db");
+  settings.RetentionDays = 365;
+  long long rows = 0;
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "previous");
+    database.setDatabaseName(QString::fromStdString(settings.File));
+    database.open();
+    QSqlQuery query(database);
+    query.exec("PRAGMA auto_vacuum = INCREMENTAL");
+    query.exec("PRAGMA journal_mode=WAL");
+    for (int version = 1; version < kSchemaVersion; ++version)
+      for (const std::string& statement : MigrationStep(version, TDialect::SQLite))
+        query.exec(QString::fromStdString(statement));
+    const QString series = "JOIN day.series s ON s.id = r.series_id";
+    for (const QString& statement :
+         {QString("UPDATE schema_version SET version = %1").arg(kSchemaVersion - 1), QString("UPDATE rollup_start SET fine_from = 0"),
+          "ATTACH DATABASE '" + QString::fromStdString(day.File) + "' AS day", QString("BEGIN"),
+          QString("INSERT INTO device SELECT * FROM day.device"),
+          QString("INSERT INTO series SELECT device_id, kind, object, caption FROM day.series"),
+          "INSERT INTO reading SELECT s.device_id, r.at, s.kind, s.object, r.raw, r.shown, r.value FROM day.reading r " +
+              series + " ORDER BY r.at",
+          QString("INSERT INTO ping SELECT * FROM day.ping ORDER BY at"),
+          "INSERT INTO reading_hour SELECT s.device_id, s.kind, s.object, r.hour, r.first_at, r.last_at, r.low, r.high, "
+          "r.readings FROM day.reading_hour r " + series,
+          "INSERT INTO reading_fine SELECT s.device_id, s.kind, s.object, r.slot, r.first_at, r.last_at, r.low, r.high, "
+          "r.readings FROM day.reading_fine r " + series,
+          QString("INSERT INTO ping_hour SELECT * FROM day.ping_hour"), QString("INSERT INTO ping_fine SELECT * FROM day.ping_fine"),
+          QString("INSERT INTO write_event (device_id, at, object, written, result, read_back, kind) SELECT device_id, "
+                  "at, object, written, result, read_back, kind FROM day.write_event"),
+          QString("COMMIT"), QString("DETACH DATABASE day")})
+      query.exec(statement);
+    CopiedBack(query, 365, [&](const QString& shift, const QString& since) {
+      query.exec("INSERT INTO reading SELECT device_id, at - " + shift + ", kind, object, raw, shown, value FROM reading "
+                 "WHERE at >= " + since);
+      query.exec("INSERT INTO ping SELECT device_id, at - " + shift + ", rtt FROM ping WHERE at >= " + since);
+      for (const auto& [table, slot] : {std::pair{"reading_hour", "hour"}, std::pair{"reading_fine", "slot"}})
+        query.exec(QString("INSERT INTO %1 SELECT device_id, kind, object, %2 - %3, first_at - %3, last_at - %3, low, "
+                           "high, readings FROM %1 WHERE %2 >= %4").arg(table, slot, shift, since));
+    });
+    rows = ReadingsAndPings(query);
+    query.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    database.close();
+  }
+  QSqlDatabase::removeDatabase("previous");
+  const double before = MegaBytes(settings.File);
+  THistoryStore store(settings);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string failure = store.OpenOrStartAgain(kFrom + kDay);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int version = store.SchemaVersion();
+  const double converted = MegaBytes(settings.File);
+  long steps = 0;
+  double longestStepMs = 0;
+  for (THistoryStore::TPruned step{0, true}; step.More; ++steps) {
+    const auto stepStart = std::chrono::steady_clock::now();
+    step = store.PruneSome(kFrom + kDay, THistoryStore::kPruneRowsAtOnce);
+    longestStepMs = std::max(longestStepMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stepStart).count());
+  }
+  std::printf("a year of one QZ300 in the previous schema (%lld rows, %.0f MB): converted to schema %d in %.1f s on "
+              "the recorder's thread%s (%.0f MB); %.0f MB after the %ld steps that give the freed pages back (at most "
+              "%.0f ms a step)\n",
+              rows, before, version, seconds, failure.empty() ? "" : (" (" + failure + ")").c_str(), converted,
+              MegaBytes(settings.File), steps, longestStepMs);
 }
 
 // What retention was: a DELETE of each table by time, which nothing
@@ -306,7 +416,7 @@ void StartAndViewHistory(const qz::test::ScratchDir& dir, const TStoreSettings& 
 // The history window on a generated history of `days` days: plots of an
 // hour to all of it at three widths, a range changed during a load, and the
 // export of one day (its readings read a series at a time over the day,
-// beside the device-wide query it was).
+// beside one query of the day's readings, its floor).
 void WindowOn(const qz::test::ScratchDir& dir, const TStoreSettings& settings, const TDeviceKey& device, int64_t days) {
   const int64_t end = kFrom + kDay;
   qz::app::THistoryWindow window(settings);
@@ -346,24 +456,25 @@ void WindowOn(const qz::test::ScratchDir& dir, const TStoreSettings& settings, c
               longestName, all.Ms, changed.Ms, changed.LongestWaitMs);
 
   const int64_t from = kFrom - days / 2 * kDay, to = from + kDay - 1;
-  double deviceWideMs = 0;
+  double floorMs = 0;
   {
-    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "device-wide");
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "day-query");
     database.setDatabaseName(QString::fromStdString(settings.File));
     database.open();
     QSqlQuery query(database);
     query.setForwardOnly(true);
     const auto start = std::chrono::steady_clock::now();
-    query.exec(QString("SELECT at, kind, object, raw, shown, value FROM reading WHERE device_id = (SELECT id FROM "
-                       "device WHERE address = '%1') AND at >= %2 AND at <= %3")
+    query.exec(QString("SELECT r.at, s.kind, s.object, r.raw, r.shown, r.value FROM series s JOIN reading r ON "
+                       "r.series_id = s.id WHERE s.device_id = (SELECT id FROM device WHERE address = '%1') AND r.at "
+                       ">= %2 AND r.at <= %3")
                    .arg(QString::fromStdString(device.Address)).arg(from).arg(to));
     while (query.next()) {
     }
-    deviceWideMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    floorMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     query.finish();
     database.close();
   }
-  QSqlDatabase::removeDatabase("device-wide");
+  QSqlDatabase::removeDatabase("day-query");
   THistoryStore store(settings);
   store.Open();
   const auto start = std::chrono::steady_clock::now();
@@ -373,10 +484,10 @@ void WindowOn(const qz::test::ScratchDir& dir, const TStoreSettings& settings, c
   RunUntil([&] { return !window.Loading(); });
   window.ExportCsv(QString::fromStdString(dir.File("day.csv")));
   const TWaited exported = RunUntil([&] { return !window.Exporting(); });
-  std::printf("  export one day (%zu rows): the readings read in %.0f ms (the device-wide query read them in %.0f "
-              "ms); from the window %.0f ms to the written file, the window's thread waiting at most %.1f ms at a "
+  std::printf("  export one day (%zu rows): the readings read in %.0f ms (one query of the day's readings, "
+              "its floor: %.0f ms); from the window %.0f ms to the written file, the window's thread waiting at most %.1f ms at a "
               "time\n",
-              rows, rowsMs, deviceWideMs, exported.Ms, exported.LongestWaitMs);
+              rows, rowsMs, floorMs, exported.Ms, exported.LongestWaitMs);
 }
 
 // All the figures of one generated history.
@@ -398,12 +509,13 @@ int main(int argc, char** argv) {
   // The history window hands its loads back to its thread through these.
   const qz::app::TProcessHooks hooks;
   qz::test::ScratchDir dir("history-bench");
-  // Naming parts (record, size, plot, year, fleet) runs only those.
+  // Naming parts (record, size, plot, year, upgrade, fleet) runs only those.
   const std::vector<std::pair<std::string, void (*)(const qz::test::ScratchDir&)>> parts{
       {"record", Recording},
       {"size", SizeOfADay},
       {"plot", PlotOfAMillion},
       {"year", [](const qz::test::ScratchDir& scratch) { OnAHistory(scratch, "year.db", {kStation}, 365); }},
+      {"upgrade", UpgradeOfAYear},
       {"fleet", [](const qz::test::ScratchDir& scratch) {
          std::vector<TDeviceKey> devices{kStation};
          for (int i = 1; i < 100; ++i)

@@ -3,14 +3,21 @@
 namespace qz::history {
 namespace {
 
-// A rollup table of readings or pings: per device (and series) and slot of
+// A rollup table of readings or pings: per series (or device) and slot of
 // time, the first and last time, the smallest and largest value, the count.
-std::string ReadingRollupTable(const std::string& name, const std::string& slot, const std::string& real) {
-  return "CREATE TABLE " + name +
-         " (device_id BIGINT NOT NULL, kind INTEGER NOT NULL, object TEXT NOT NULL, " + slot +
+// A series was its device, kind and object until it had a key of its own.
+enum class TSeriesKey { DeviceKindObject, Id };
+
+std::string ReadingRollupTable(const std::string& name, const std::string& slot, const std::string& real,
+                               TSeriesKey seriesKey) {
+  const bool byId = seriesKey == TSeriesKey::Id;
+  const std::string series =
+      byId ? "series_id BIGINT NOT NULL" : "device_id BIGINT NOT NULL, kind INTEGER NOT NULL, object TEXT NOT NULL";
+  const std::string key = byId ? "series_id" : "device_id, kind, object";
+  return "CREATE TABLE " + name + " (" + series + ", " + slot +
          " BIGINT NOT NULL, first_at BIGINT NOT NULL, last_at BIGINT NOT NULL, low " + real +
          " NOT NULL, high " + real + " NOT NULL, readings BIGINT NOT NULL, "
-         "PRIMARY KEY (device_id, kind, object, " + slot + "))";
+         "PRIMARY KEY (" + key + ", " + slot + "))";
 }
 
 std::string PingRollupTable(const std::string& name, const std::string& slot) {
@@ -56,7 +63,7 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
       // largest value (an LED's severity: 2 alarm, 1 unknown, 0 normal) and
       // the count, kept as the readings come: a plot of a year reads these.
       const std::string hour = "(at / " + std::to_string(kRollupMs) + ") * " + std::to_string(kRollupMs);
-      return {ReadingRollupTable("reading_hour", "hour", real),
+      return {ReadingRollupTable("reading_hour", "hour", real, TSeriesKey::DeviceKindObject),
               "INSERT INTO reading_hour SELECT device_id, kind, object, " + hour +
                   ", MIN(at), MAX(at), MIN(m), MAX(m), COUNT(*) FROM (SELECT device_id, kind, object, at, CASE WHEN "
                   "kind = 1 THEN (" + kLedSeveritySql + ") ELSE value END AS m FROM "
@@ -79,7 +86,7 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
               "UPDATE reading SET device_id = " + movedTo + " WHERE " + moved,
               "UPDATE ping SET device_id = " + movedTo + " WHERE " + moved,
               "UPDATE write_event SET device_id = " + movedTo + " WHERE " + moved,
-              ReadingRollupTable("reading_hour_merged", "hour", real),
+              ReadingRollupTable("reading_hour_merged", "hour", real, TSeriesKey::DeviceKindObject),
               "INSERT INTO reading_hour_merged SELECT m.new_id, h.kind, h.object, h.hour, MIN(h.first_at), "
               "MAX(h.last_at), MIN(h.low), MAX(h.high), SUM(h.readings) FROM reading_hour h JOIN device_merge m ON "
               "m.old_id = h.device_id GROUP BY m.new_id, h.kind, h.object, h.hour",
@@ -115,10 +122,52 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
       // none, and its plots of columns under an hour read its readings.
       const std::string now = sqlite ? "CAST((julianday('now') - 2440587.5) * 86400000 AS BIGINT)"
                                      : "CAST(EXTRACT(EPOCH FROM now()) * 1000 AS BIGINT)";
-      return {ReadingRollupTable("reading_fine", "slot", real), PingRollupTable("ping_fine", "slot"),
+      return {ReadingRollupTable("reading_fine", "slot", real, TSeriesKey::DeviceKindObject), PingRollupTable("ping_fine", "slot"),
               "CREATE TABLE rollup_start (fine_from BIGINT NOT NULL)",
               "INSERT INTO rollup_start SELECT CASE WHEN EXISTS (SELECT 1 FROM reading) OR EXISTS (SELECT 1 FROM "
               "ping) THEN " + now + " ELSE 0 END"};
+    }
+    case 8: {
+      // Compact rows: a series is an integer the readings and their rollups
+      // are keyed by, with the time, in tables that are their own index (a
+      // file of a device-day is half what it was). Two readings of a series
+      // at one millisecond are one: the first is kept.
+      const std::string compact = sqlite ? " WITHOUT ROWID" : "";
+      const std::string keepFirst = " ON CONFLICT DO NOTHING";
+      const std::string seriesOf = "JOIN series_keyed s ON s.device_id = r.device_id AND s.kind = r.kind AND s.object = "
+                                   "r.object WHERE true";
+      std::vector<std::string> step = {
+          "CREATE TABLE series_keyed (id " + id +
+              ", device_id BIGINT NOT NULL, kind INTEGER NOT NULL, object TEXT NOT NULL, caption TEXT NOT NULL, "
+              "UNIQUE (device_id, kind, object))",
+          "INSERT INTO series_keyed (device_id, kind, object, caption) SELECT device_id, kind, object, caption FROM "
+          "series ORDER BY device_id, kind, object",
+          "INSERT INTO series_keyed (device_id, kind, object, caption) SELECT device_id, kind, object, object FROM "
+          "(SELECT device_id, kind, object FROM reading UNION SELECT device_id, kind, object FROM reading_hour UNION "
+          "SELECT device_id, kind, object FROM reading_fine) r WHERE NOT EXISTS (SELECT 1 FROM series_keyed s WHERE "
+          "s.device_id = r.device_id AND s.kind = r.kind AND s.object = r.object)",
+          "CREATE TABLE reading_compact (series_id BIGINT NOT NULL, at BIGINT NOT NULL, raw BIGINT, value " + real +
+              ", shown TEXT NOT NULL, PRIMARY KEY (series_id, at))" + compact,
+          "INSERT INTO reading_compact SELECT s.id, r.at, r.raw, r.value, r.shown FROM reading r " + seriesOf +
+              " ORDER BY s.id, r.at" + keepFirst,
+          "DROP TABLE reading",
+          "ALTER TABLE reading_compact RENAME TO reading",
+          "CREATE TABLE ping_compact (device_id BIGINT NOT NULL, at BIGINT NOT NULL, rtt INTEGER, PRIMARY KEY "
+          "(device_id, at))" + compact,
+          "INSERT INTO ping_compact SELECT device_id, at, rtt FROM ping WHERE true ORDER BY device_id, at" + keepFirst,
+          "DROP TABLE ping",
+          "ALTER TABLE ping_compact RENAME TO ping"};
+      for (const auto& [table, slot] : {std::pair{"reading_hour", "hour"}, std::pair{"reading_fine", "slot"}}) {
+        const std::string name = table;
+        step.push_back(ReadingRollupTable(name + "_compact", slot, real, TSeriesKey::Id) + compact);
+        step.push_back("INSERT INTO " + name + "_compact SELECT s.id, r." + slot +
+                       ", r.first_at, r.last_at, r.low, r.high, r.readings FROM " + name + " r " + seriesOf);
+        step.push_back("DROP TABLE " + name);
+        step.push_back("ALTER TABLE " + name + "_compact RENAME TO " + name);
+      }
+      step.push_back("DROP TABLE series");
+      step.push_back("ALTER TABLE series_keyed RENAME TO series");
+      return step;
     }
     default:
       return {};

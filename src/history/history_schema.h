@@ -10,7 +10,10 @@ namespace qz::history {
 
 enum class TDialect { SQLite, PostgreSQL };
 
-inline constexpr int kSchemaVersion = 7;
+inline constexpr int kSchemaVersion = 8;
+// The version whose rows are keyed by series and time in tables that are
+// their own index.
+inline constexpr int kCompactRowsVersion = 8;
 
 // The hours of the rollup tables, in milliseconds.
 inline constexpr int64_t kRollupMs = 3'600'000;

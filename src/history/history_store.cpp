@@ -21,6 +21,12 @@ constexpr int kStatementTimeoutMs = 20000;
 constexpr int kLockTimeoutMs = 5000;
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqliteBusy = 5;
+constexpr char kPostgresLockNotAvailable[] = "55P03";
+
+// The rows of a series named by its device, kind and object (bound in that
+// order), through the series' key.
+constexpr char kSeriesKeyed[] = "series_id = (SELECT id FROM series WHERE device_id = ? AND kind = ? AND object = ?)";
 
 const char* KindName(TSampleKind kind) {
   switch (kind) {
@@ -57,7 +63,7 @@ void THistoryStore::Close() {
   }
   QSqlDatabase::removeDatabase(connection_);
   open_ = false;
-  seriesNames_.clear();
+  ForgetWhatWasWritten();
 }
 
 void THistoryStore::Fail(const QSqlError& error) {
@@ -67,6 +73,8 @@ void THistoryStore::Fail(const QSqlError& error) {
   // locked, read-only, full and the rest pass.
   const int code = error.nativeErrorCode().toInt() & 0xFF;
   damaged_ = damaged_ || (settings_.Dialect == TDialect::SQLite && (code == kSqliteCorrupt || code == kSqliteNotADatabase));
+  lockedByAnother_ = settings_.Dialect == TDialect::SQLite ? code == kSqliteBusy
+                                                           : error.nativeErrorCode() == kPostgresLockNotAvailable;
 }
 
 bool THistoryStore::Exec(const QString& statement) {
@@ -187,12 +195,29 @@ bool THistoryStore::Migrate() {
   // A new file gives the pages retention frees back to the system, a few at
   // a time (it can be said only before the first table).
   if (fresh && settings_.Dialect == TDialect::SQLite && !Exec("PRAGMA auto_vacuum = INCREMENTAL")) return false;
+  const bool sqlite = settings_.Dialect == TDialect::SQLite;
+  bool compacted = false;  // by this connection
   while (version < kSchemaVersion) {
-    ++version;
-    if (!database.transaction()) {
-      Fail(database.lastError());
+    // Another connection (the recorder, the history window, another
+    // program) may be converting the same history: the first takes the lock
+    // and converts, the others find it done.
+    const bool begun = fresh ? database.transaction()
+                             : sqlite ? Exec("BEGIN IMMEDIATE")
+                                      : database.transaction() && Exec("LOCK TABLE schema_version IN EXCLUSIVE MODE");
+    if (!begun) {
+      if (lastError_.isEmpty()) Fail(database.lastError());
+      database.rollback();
+      if (lockedByAnother_)
+        lastError_ = "another connection is converting the history for this version (a minute for a year of a "
+                     "device); try again shortly";
       return false;
     }
+    if (!fresh && SchemaVersion() > version) {
+      version = SchemaVersion();
+      if (!database.commit()) database.rollback();
+      continue;
+    }
+    ++version;
     bool done = true;
     for (const std::string& statement : MigrationStep(version, settings_.Dialect))
       done = done && Exec(Text(statement));
@@ -202,6 +227,13 @@ bool THistoryStore::Migrate() {
       database.rollback();
       return false;
     }
+    compacted = compacted || version == kCompactRowsVersion;
+  }
+  // Compact rows free half of a file recorded before: it is written anew
+  // once, and gives freed room back from then on. Without the room for that
+  // (a full disk) it stays as it is.
+  if (sqlite && !fresh && compacted) {
+    if (!Exec("PRAGMA auto_vacuum = INCREMENTAL") || !Exec("VACUUM")) lastError_.clear();
   }
   return true;
 }
@@ -253,7 +285,9 @@ std::string THistoryStore::Write(const TBatch& batch) {
   const QString least = sqlite ? "MIN" : "LEAST";
   const QString greatest = sqlite ? "MAX" : "GREATEST";
   QSqlQuery reading(database);
-  reading.prepare("INSERT INTO reading (device_id, at, kind, object, raw, shown, value) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  // A series has one reading a millisecond, a device one ping: what is
+  // already there is kept once (see DistinctTime for a burst).
+  reading.prepare("INSERT INTO reading (series_id, at, raw, value, shown) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
   // The hourly and ten-minute rollups, kept as the rows come.
   struct TRollupWriter {
     QSqlQuery Readings, Pings;
@@ -263,8 +297,8 @@ std::string THistoryStore::Write(const TBatch& batch) {
   for (const TRollup& rollup : kRollups) {
     TRollupWriter& writer = rollups.emplace_back(TRollupWriter{QSqlQuery(database), QSqlQuery(database), rollup.Ms});
     writer.Readings.prepare(
-        QString("INSERT INTO %3 AS h VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1) "
-                "ON CONFLICT (device_id, kind, object, %4) DO UPDATE SET first_at = %1(h.first_at, excluded.first_at), "
+        QString("INSERT INTO %3 AS h VALUES (?, ?, ?, ?, ?, ?, 1) "
+                "ON CONFLICT (series_id, %4) DO UPDATE SET first_at = %1(h.first_at, excluded.first_at), "
                 "last_at = %2(h.last_at, excluded.last_at), low = %1(h.low, excluded.low), "
                 "high = %2(h.high, excluded.high), readings = h.readings + 1")
             .arg(least, greatest, rollup.Readings, rollup.Slot));
@@ -279,17 +313,19 @@ std::string THistoryStore::Write(const TBatch& batch) {
             .arg(least, greatest, rollup.Pings, rollup.Slot));
   }
   QSqlQuery ping(database);
-  ping.prepare("INSERT INTO ping (device_id, at, rtt) VALUES (?, ?, ?)");
+  ping.prepare("INSERT INTO ping (device_id, at, rtt) VALUES (?, ?, ?) ON CONFLICT DO NOTHING");
   QSqlQuery write(database);
   write.prepare(
       "INSERT INTO write_event (device_id, at, kind, object, written, result, read_back) VALUES (?, ?, ?, ?, ?, ?, ?)");
 
   bool done = true;
+  // True when the statement changed a row.
   const auto run = [&](QSqlQuery& query, std::initializer_list<QVariant> values) {
-    if (!done) return;
+    if (!done) return false;
     for (const QVariant& value : values) query.addBindValue(value);
     done = query.exec();
     if (!done) Fail(query.lastError());
+    return done && query.numRowsAffected() != 0;
   };
   // A batch is mostly one device's: its id is looked up once.
   TDeviceKey lastDevice;
@@ -307,28 +343,31 @@ std::string THistoryStore::Write(const TBatch& batch) {
 
   for (const TReading& r : batch.Readings) {
     const long long id = idOf(r.Device);
-    const auto at = static_cast<qlonglong>(r.At);
     for (const TSample& sample : r.Samples) {
-      if (done && !NameSeries(id, sample)) done = false;
+      const long long series = done ? SeriesId(id, sample) : -1;
+      done = done && series >= 0;
+      const int64_t sampleAt = DistinctTime(lastReadingAt_, series, r.At);
+      const auto at = static_cast<qlonglong>(sampleAt);
       double number = sample.Value.value_or(0);
       const bool isNumber = sample.Kind == TSampleKind::Value && sample.Value.has_value();
-      run(reading, {id, at, static_cast<int>(sample.Kind), Text(sample.Object),
-                    sample.Raw ? QVariant(static_cast<qlonglong>(*sample.Raw)) : QVariant(QMetaType(QMetaType::LongLong)),
-                    Text(sample.Shown), isNumber ? QVariant(number) : noNumber});
+      const bool added =
+          run(reading, {series, at,
+                        sample.Raw ? QVariant(static_cast<qlonglong>(*sample.Raw)) : QVariant(QMetaType(QMetaType::LongLong)),
+                        isNumber ? QVariant(number) : noNumber, Text(sample.Shown)});
       if (sample.Kind == TSampleKind::Led) number = LedSeverity(sample.Raw);
-      if (isNumber || sample.Kind == TSampleKind::Led)
+      if (added && (isNumber || sample.Kind == TSampleKind::Led))
         for (TRollupWriter& rollup : rollups)
-          run(rollup.Readings,
-              {id, static_cast<int>(sample.Kind), Text(sample.Object), slotOf(r.At, rollup.Ms), at, at, number, number});
+          run(rollup.Readings, {series, slotOf(sampleAt, rollup.Ms), at, at, number, number});
     }
   }
   for (const TPing& p : batch.Pings) {
     const long long id = idOf(p.Device);
-    const auto at = static_cast<qlonglong>(p.At);
+    const int64_t pingAt = DistinctTime(lastPingAt_, id, p.At);
+    const auto at = static_cast<qlonglong>(pingAt);
     const QVariant trip = p.RoundTripMs ? QVariant(*p.RoundTripMs) : QVariant(QMetaType(QMetaType::Int));
-    run(ping, {id, at, trip});
-    for (TRollupWriter& rollup : rollups)
-      run(rollup.Pings, {id, slotOf(p.At, rollup.Ms), at, at, trip, trip, p.RoundTripMs ? 0 : 1});
+    if (run(ping, {id, at, trip}))
+      for (TRollupWriter& rollup : rollups)
+        run(rollup.Pings, {id, slotOf(pingAt, rollup.Ms), at, at, trip, trip, p.RoundTripMs ? 0 : 1});
   }
   for (const TWrite& w : batch.Writes)
     run(write, {idOf(w.Device), static_cast<qlonglong>(w.At), WriteKindName(w.Kind),
@@ -336,22 +375,37 @@ std::string THistoryStore::Write(const TBatch& batch) {
 
   if (!done) {
     database.rollback();
-    seriesNames_.clear();
+    ForgetWhatWasWritten();
     return lastError_.isEmpty() ? "the write failed" : lastError_.toStdString();
   }
   if (!database.commit()) {
     Fail(database.lastError());
     database.rollback();
-    seriesNames_.clear();
+    ForgetWhatWasWritten();
     return lastError_.toStdString();
   }
   return {};
 }
 
-bool THistoryStore::NameSeries(long long deviceId, const TSample& sample) {
+int64_t THistoryStore::DistinctTime(std::map<long long, TLastTime>& last, long long key, int64_t at) {
+  const auto [known, first] = last.try_emplace(key, TLastTime{at, at});
+  if (first) return at;
+  const int64_t written = at == known->second.Given ? known->second.Written + 1 : at;
+  known->second = {at, written};
+  return written;
+}
+
+void THistoryStore::ForgetWhatWasWritten() {
+  seriesIds_.clear();
+  lastReadingAt_.clear();
+  lastPingAt_.clear();
+}
+
+long long THistoryStore::SeriesId(long long deviceId, const TSample& sample) {
   const std::string& caption = sample.Caption.empty() ? sample.Object : sample.Caption;
   const auto key = std::tuple{deviceId, static_cast<int>(sample.Kind), sample.Object};
-  if (const auto known = seriesNames_.find(key); known != seriesNames_.end() && known->second == caption) return true;
+  if (const auto known = seriesIds_.find(key); known != seriesIds_.end() && known->second.Caption == caption)
+    return known->second.Id;
   QSqlDatabase database = QSqlDatabase::database(connection_, false);
   const QVariantList series{deviceId, static_cast<int>(sample.Kind), Text(sample.Object)};
   const auto exec = [&](const QString& statement, const QVariantList& values) {
@@ -364,29 +418,31 @@ bool THistoryStore::NameSeries(long long deviceId, const TSample& sample) {
     }
     return std::optional<QSqlQuery>(std::move(query));
   };
-  auto named = exec("SELECT caption FROM series WHERE device_id = ? AND kind = ? AND object = ?", series);
-  if (!named) return false;
-  if (named->next()) {
-    if (named->value(0).toString() != Text(caption) &&
-        !exec("UPDATE series SET caption = ? WHERE device_id = ? AND kind = ? AND object = ?",
-              QVariantList{Text(caption)} + series))
-      return false;
-  } else {
-    // Recorded before under its caption (or a series of that name kept
-    // before series had keys): those readings are this series' past.
-    if (caption != sample.Object) {
-      const QVariantList before{Text(sample.Object), deviceId, static_cast<int>(sample.Kind), Text(caption)};
-      for (const char* table : {"reading", "reading_hour", "reading_fine", "series"})
-        if (!exec(QString("UPDATE %1 SET object = ? WHERE device_id = ? AND kind = ? AND object = ?").arg(table), before))
-          return false;
+  const QString find = "SELECT id, caption FROM series WHERE device_id = ? AND kind = ? AND object = ?";
+  auto named = exec(find, series);
+  if (!named) return -1;
+  if (!named->next()) {
+    // Recorded before under its caption (a series of that name kept before
+    // series had keys): those readings are this series' past.
+    if (caption != sample.Object &&
+        !exec("UPDATE series SET object = ? WHERE device_id = ? AND kind = ? AND object = ?",
+              QVariantList{Text(sample.Object), deviceId, static_cast<int>(sample.Kind), Text(caption)}))
+      return -1;
+    if (!exec("INSERT INTO series (device_id, kind, object, caption) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
+              series + QVariantList{Text(caption)}) ||
+        !(named = exec(find, series)))
+      return -1;
+    if (!named->next()) {
+      lastError_ = "a series was not kept";
+      return -1;
     }
-    if (!exec(QString("INSERT INTO series (device_id, kind, object, caption) SELECT ?, ?, ?, ? WHERE NOT EXISTS "
-                      "(SELECT 1 FROM series WHERE device_id = ? AND kind = ? AND object = ?)"),
-              series + QVariantList{Text(caption)} + series))
-      return false;
   }
-  seriesNames_[key] = caption;
-  return true;
+  const long long id = named->value(0).toLongLong();
+  if (named->value(1).toString() != Text(caption) &&
+      !exec("UPDATE series SET caption = ? WHERE id = ?", QVariantList{Text(caption), id}))
+    return -1;
+  seriesIds_[key] = {caption, id};
+  return id;
 }
 
 THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
@@ -396,23 +452,22 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
   if (!pruning_) {
     TPruneRound round;
     round.Before = now - settings_.RetentionDays * kDayMs;
-    QSqlQuery series(database);
-    if (series.exec("SELECT device_id, kind, object FROM series"))
-      while (series.next())
-        round.Targets.push_back(
-            {series.value(0).toLongLong(), std::pair(series.value(1).toInt(), series.value(2).toString())});
-    QSqlQuery devices(database);
-    if (devices.exec("SELECT id FROM device"))
-      while (devices.next()) round.Targets.push_back({devices.value(0).toLongLong(), std::nullopt});
+    for (const auto& [table, of] : {std::pair{"series", TPruneTarget::Series}, std::pair{"device", TPruneTarget::Device}}) {
+      QSqlQuery ids(database);
+      if (ids.exec(QString("SELECT id FROM %1").arg(table)))
+        while (ids.next()) round.Targets.push_back({of, ids.value(0).toLongLong()});
+    }
     pruning_ = std::move(round);
   }
-  // A row's own key, for deleting a limited number of the rows an index finds.
-  const QString key = settings_.Dialect == TDialect::SQLite ? "rowid" : "ctid";
-  const auto remove = [&](const QString& statement, const QVariantList& values) {
+  const auto run = [&](const QString& statement, const QVariantList& values) {
     QSqlQuery query(database);
     query.prepare(statement);
     for (const QVariant& value : values) query.addBindValue(value);
-    return query.exec() ? static_cast<long>(std::max(0, query.numRowsAffected())) : 0L;
+    return query.exec() ? std::optional<QSqlQuery>(std::move(query)) : std::nullopt;
+  };
+  const auto remove = [&](const QString& statement, const QVariantList& values) {
+    const auto removed = run(statement, values);
+    return removed ? static_cast<long>(std::max(0, removed->numRowsAffected())) : 0L;
   };
   TPruneRound& round = *pruning_;
   if (round.Next == round.Targets.size()) {
@@ -426,40 +481,38 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
   }
   for (; round.Next < round.Targets.size(); ++round.Next) {
     const TPruneTarget& target = round.Targets[round.Next];
-    // Raw rows first, a bounded number at a time; a target is done when
-    // fewer than asked for went.
-    const auto batches = [&](const QString& table, const QString& where, QVariantList values) {
+    // Raw rows first, the oldest a bounded number at a time (up to the
+    // time of the last one wanted, found through the index over the key and
+    // time); a target is done when no more than asked for are left.
+    const QVariant id = target.Id;
+    const auto batches = [&](const QString& table, const QString& key) {
       for (;;) {
         const long wanted = mostRows - pruned.Rows;
         if (wanted <= 0) return false;
-        const long gone = remove(QString("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %1 WHERE %3 LIMIT ?)")
-                                     .arg(table, key, where),
-                                 values + QVariantList{static_cast<qlonglong>(wanted)});
-        pruned.Rows += gone;
-        if (gone < wanted) return true;
+        auto last = run(QString("SELECT at FROM %1 WHERE %2 = ? AND at < ? ORDER BY at LIMIT 1 OFFSET ?").arg(table, key),
+                          {id, round.Before, static_cast<qlonglong>(wanted - 1)});
+        const bool more = last && last->next();
+        const QVariant upTo = more ? last->value(0) : QVariant(round.Before - 1);
+        pruned.Rows += remove(QString("DELETE FROM %1 WHERE %2 = ? AND at <= ?").arg(table, key), {id, upTo});
+        if (!more) return true;
       }
     };
-    const QVariant device = target.DeviceId;
-    if (target.Series) {
-      const auto& [kind, object] = *target.Series;
-      if (!batches("reading", "device_id = ? AND object = ? AND at < ?", {device, object, round.Before})) break;
+    if (target.Of == TPruneTarget::Series) {
+      if (!batches("reading", "series_id")) break;
       // The slots wholly past the retention go with their readings.
       for (const TRollup& rollup : kRollups)
-        remove(QString("DELETE FROM %1 WHERE device_id = ? AND kind = ? AND object = ? AND %2 < ? AND last_at < ?")
-                   .arg(rollup.Readings, rollup.Slot),
-               {device, kind, object, round.Before, round.Before});
+        remove(QString("DELETE FROM %1 WHERE series_id = ? AND %2 < ? AND last_at < ?").arg(rollup.Readings, rollup.Slot),
+               {id, round.Before, round.Before});
     } else {
-      if (!batches("ping", "device_id = ? AND at < ?", {device, round.Before}) ||
-          !batches("write_event", "device_id = ? AND at < ?", {device, round.Before}))
-        break;
+      if (!batches("ping", "device_id") || !batches("write_event", "device_id")) break;
       for (const TRollup& rollup : kRollups)
         remove(QString("DELETE FROM %1 WHERE device_id = ? AND %2 < ? AND last_at < ?").arg(rollup.Pings, rollup.Slot),
-               {device, round.Before, round.Before});
+               {id, round.Before, round.Before});
     }
   }
-  round.Deleted = round.Deleted || pruned.Rows > 0;
-  // What the round deleted, the file gives back in the steps after.
-  pruned.More = round.Next < round.Targets.size() || (round.Deleted && FreePagesToGiveBack() > 0);
+  // What the round deleted (or a conversion left free), the file gives back
+  // in the steps after.
+  pruned.More = round.Next < round.Targets.size() || FreePagesToGiveBack() > 0;
   if (!pruned.More) pruning_.reset();
   return pruned;
 }
@@ -508,11 +561,13 @@ std::vector<TDeviceKey> THistoryStore::Devices() {
 std::pair<int64_t, int64_t> THistoryStore::Extent(const TDeviceKey& device) {
   const long long id = DeviceId(device, false);
   int64_t first = 0, last = 0;
-  const char* const spans[] = {"MIN(first_at), MAX(last_at) FROM reading_hour", "MIN(first_at), MAX(last_at) FROM ping_hour",
-                                "MIN(at), MAX(at) FROM write_event"};
+  const char* const spans[] = {
+      "MIN(first_at), MAX(last_at) FROM reading_hour WHERE series_id IN (SELECT id FROM series WHERE device_id = ?)",
+      "MIN(first_at), MAX(last_at) FROM ping_hour WHERE device_id = ?",
+      "MIN(at), MAX(at) FROM write_event WHERE device_id = ?"};
   for (const char* span : spans) {
     QSqlQuery query(QSqlDatabase::database(connection_, false));
-    query.prepare(QString("SELECT %1 WHERE device_id = ?").arg(span));
+    query.prepare(QString("SELECT %1").arg(span));
     query.addBindValue(id);
     if (!query.exec() || !query.next() || query.value(0).isNull()) continue;
     const int64_t low = query.value(0).toLongLong();
@@ -527,9 +582,8 @@ std::vector<TSeriesName> THistoryStore::Objects(const TDeviceKey& device, TSampl
   std::vector<TSeriesName> objects;
   const long long id = DeviceId(device, false);
   QSqlQuery query(QSqlDatabase::database(connection_, false));
-  query.prepare(QString("SELECT DISTINCT r.object, COALESCE(s.caption, r.object) FROM %1 r LEFT JOIN series s ON "
-                        "s.device_id = r.device_id AND s.kind = r.kind AND s.object = r.object WHERE r.device_id = ? "
-                        "AND r.kind = ? ORDER BY 2, 1")
+  query.prepare(QString("SELECT object, caption FROM series s WHERE device_id = ? AND kind = ? AND EXISTS (SELECT 1 "
+                        "FROM %1 r WHERE r.series_id = s.id) ORDER BY 2, 1")
                     .arg(kind == TSampleKind::UpTime ? "reading" : "reading_hour"));
   query.addBindValue(id);
   query.addBindValue(static_cast<int>(kind));
@@ -546,9 +600,8 @@ std::vector<TPoint> THistoryStore::Series(const TDeviceKey& device, TSampleKind 
   QSqlQuery query(QSqlDatabase::database(connection_, false));
   query.setForwardOnly(true);
   // A measured value without a number ("???") has none in the value column.
-  query.prepare(QString("SELECT at, raw, value FROM reading WHERE device_id = ? AND kind = ? AND object = ? AND "
-                        "at >= ? AND at <= ? %1 ORDER BY at")
-                    .arg(kind == TSampleKind::Value ? "AND value IS NOT NULL" : ""));
+  query.prepare(QString("SELECT at, raw, value FROM reading WHERE %1 AND at >= ? AND at <= ? %2 ORDER BY at")
+                    .arg(kSeriesKeyed, kind == TSampleKind::Value ? "AND value IS NOT NULL" : ""));
   query.addBindValue(id);
   query.addBindValue(static_cast<int>(kind));
   query.addBindValue(Text(object));
@@ -604,16 +657,14 @@ std::vector<TBucket> THistoryStore::Buckets(const TDeviceKey& device, TSampleKin
   const QVariant id = DeviceId(device, false);
   if (const TRollup* rollup = RollupFor(from, to, columns))
     return QueryBuckets(QString("SELECT %1 AS c, MIN(first_at), MAX(last_at), MIN(low), MAX(high), SUM(readings), 0 "
-                                "FROM %2 WHERE device_id = ? AND kind = ? AND object = ? AND %3 >= ? AND %3 <= ? "
-                                "GROUP BY c ORDER BY c")
-                            .arg(ColumnOf(rollup->Slot, from, to, columns), rollup->Readings, rollup->Slot),
+                                "FROM %2 WHERE %4 AND %3 >= ? AND %3 <= ? GROUP BY c ORDER BY c")
+                            .arg(ColumnOf(rollup->Slot, from, to, columns), rollup->Readings, rollup->Slot, kSeriesKeyed),
                         {id, static_cast<int>(kind), Text(object), static_cast<qlonglong>(from / rollup->Ms * rollup->Ms),
                          static_cast<qlonglong>(to)});
   const QString measure = kind == TSampleKind::Led ? kLedSeveritySql : "value";
   return QueryBuckets(QString("SELECT %1 AS c, MIN(at), MAX(at), MIN(%2), MAX(%2), COUNT(*), 0 FROM reading "
-                              "WHERE device_id = ? AND kind = ? AND object = ? AND at >= ? AND at <= ? AND %2 IS NOT "
-                              "NULL GROUP BY c ORDER BY c")
-                          .arg(ColumnOf("at", from, to, columns), measure),
+                              "WHERE %3 AND at >= ? AND at <= ? AND %2 IS NOT NULL GROUP BY c ORDER BY c")
+                          .arg(ColumnOf("at", from, to, columns), measure, kSeriesKeyed),
                       {id, static_cast<int>(kind), Text(object), static_cast<qlonglong>(from),
                        static_cast<qlonglong>(to)});
 }
@@ -672,6 +723,7 @@ std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, in
   const long long id = DeviceId(device, false);
   QSqlDatabase database = QSqlDatabase::database(connection_, false);
   struct TNamedSeries {
+    qlonglong Id;
     int Kind;
     std::string Object;
     std::string Caption;
@@ -679,12 +731,12 @@ std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, in
   std::vector<TNamedSeries> series;
   QSqlQuery query(database);
   query.setForwardOnly(true);
-  query.prepare("SELECT kind, object, caption FROM series WHERE device_id = ?");
+  query.prepare("SELECT id, kind, object, caption FROM series WHERE device_id = ?");
   query.addBindValue(id);
   if (query.exec())
     while (query.next())
-      series.push_back({query.value(0).toInt(), query.value(1).toString().toStdString(),
-                        query.value(2).toString().toStdString()});
+      series.push_back({query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toString().toStdString(),
+                        query.value(3).toString().toStdString()});
   // The readings of one time in the order of their keys, whatever the
   // database's collation.
   std::sort(series.begin(), series.end(), [](const TNamedSeries& a, const TNamedSeries& b) {
@@ -693,14 +745,10 @@ std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, in
   const size_t parts = series.size() + 2;  // and the pings, and the writes
   size_t done = 0;
   const auto goOn = [&] { return !progress || progress(done++, parts); };
-  query.prepare(
-      "SELECT at, raw, shown, value FROM reading WHERE device_id = ? AND object = ? AND kind = ? AND at >= ? AND "
-      "at <= ? ORDER BY at");
+  query.prepare("SELECT at, raw, shown, value FROM reading WHERE series_id = ? AND at >= ? AND at <= ? ORDER BY at");
   for (const TNamedSeries& one : series) {
     if (!goOn()) return rows;
-    query.addBindValue(id);
-    query.addBindValue(QString::fromStdString(one.Object));
-    query.addBindValue(one.Kind);
+    query.addBindValue(one.Id);
     query.addBindValue(static_cast<qlonglong>(from));
     query.addBindValue(static_cast<qlonglong>(to));
     if (!query.exec()) continue;

@@ -124,10 +124,21 @@ class THistoryStore {
   std::vector<TBucket> QueryBuckets(const QString& statement, const QVariantList& values);
   bool Migrate();
   long long DeviceId(const TDeviceKey& device, bool create);
-  // Keeps the caption a sample's series is named by; the first time a
-  // series is recorded under its key, the readings recorded before under its
-  // caption become its own. False when the database failed.
-  bool NameSeries(long long deviceId, const TSample& sample);
+  // The key of a sample's series, which keeps the caption it is named by;
+  // the first time a series is recorded under its key, the readings
+  // recorded before under its caption become its own. -1 when the database
+  // failed.
+  long long SeriesId(long long deviceId, const TSample& sample);
+  // A series holds one reading a millisecond and a device one ping: the
+  // ones of a key given the same time one after another (a burst) are
+  // written a millisecond apart, so that none is lost.
+  struct TLastTime {
+    int64_t Given;
+    int64_t Written;
+  };
+  static int64_t DistinctTime(std::map<long long, TLastTime>& last, long long key, int64_t at);
+  // After a batch that was not written, or the database closed.
+  void ForgetWhatWasWritten();
   // A table pair of rollups: per series (and per device for the pings) and
   // slot of Ms, what a plot's columns need.
   struct TRollup {
@@ -147,23 +158,33 @@ class THistoryStore {
   QString connection_;
   bool open_ = false;
   bool damaged_ = false;
+  // The last failure was a lock another connection held too long.
+  bool lockedByAnother_ = false;
   // Since when the ten-minute rollups are kept (a history recorded before
   // has none).
   int64_t fineRollupsFrom_ = 0;
-  // The captions of the series this store has named (device, kind, key):
-  // a caption is written when it changes, not with every reading.
-  std::map<std::tuple<long long, int, std::string>, std::string> seriesNames_;
+  // The series this store has recorded (device, kind, object): its key is
+  // looked up and its caption written when the caption changes, not with
+  // every reading.
+  struct TKnownSeries {
+    std::string Caption;
+    long long Id = -1;
+  };
+  std::map<std::tuple<long long, int, std::string>, TKnownSeries> seriesIds_;
+  // The time of the last reading of each series and ping of each device
+  // this store wrote.
+  std::map<long long, TLastTime> lastReadingAt_;
+  std::map<long long, TLastTime> lastPingAt_;
   // The round of pruning under way: what is older than Before goes, target
   // by target (a series' readings and rollups, a device's pings and writes).
   struct TPruneTarget {
-    long long DeviceId;
-    std::optional<std::pair<int, QString>> Series;  // kind and object; none: the device's pings and writes
+    enum { Series, Device } Of;  // a series' readings and rollups, or a device's pings and writes
+    long long Id;
   };
   struct TPruneRound {
     qlonglong Before = 0;
     std::vector<TPruneTarget> Targets;
     size_t Next = 0;
-    bool Deleted = false;
   };
   std::optional<TPruneRound> pruning_;
   QString lastError_;

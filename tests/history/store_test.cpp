@@ -78,7 +78,7 @@ class StoreTest : public ::testing::TestWithParam<TDialect> {
       // Every test starts on an empty history.
       THistoryStore cleaner(settings_);
       ASSERT_EQ(cleaner.Open(), "");
-      for (const char* table : {"write_event", "reading", "ping", "device"})
+      for (const char* table : {"write_event", "reading", "ping", "series", "device"})
         QSqlQuery(QSqlDatabase::database(QSqlDatabase::connectionNames().last())).exec(QString("DELETE FROM ") + table);
     } else {
       settings_.File = dir_.File("QZhistory.db");
@@ -145,6 +145,34 @@ TEST_P(StoreTest, AValueKeepsTheFullPrecisionThePanelRounded) {
   EXPECT_DOUBLE_EQ(series[0].Value, 12.34);
   EXPECT_EQ(FormatCsv(kStation.Address, store.Rows(kStation, kMidnight, kMidnight + kDay)),
             "time,address,kind,object,raw,value\r\n2026-12-10T00:00:00.000Z,127.0.0.14,value,\"Load, A\",1234,12.34\r\n");
+}
+
+TEST_P(StoreTest, ABurstAtOneMillisecondIsKeptWholeAndWhatIsThereAlreadyOnce) {
+  THistoryStore store(settings_);
+  ASSERT_EQ(store.Open(), "");
+  TBatch burst;
+  burst.Readings = {Reading(kMidnight, "23.5", 235, 0), Reading(kMidnight, "23.6", 236, 0)};
+  burst.Pings = {{kStation, kMidnight + 1000, 3}, {kStation, kMidnight + 1000, 4}, {kStation, kMidnight + 1000, 5}};
+  burst.Writes = {{kStation, kMidnight + 2000, TWriteKind::Set, "Source", "2", "ok", "2"}};
+  ASSERT_EQ(store.Write(burst), "");
+  const auto temperatures = store.Series(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay);
+  ASSERT_EQ(temperatures.size(), 2u);
+  EXPECT_EQ(temperatures[1].At, kMidnight + 1);
+  EXPECT_DOUBLE_EQ(temperatures[1].Value, 23.6);
+  const auto pings = store.Pings(kStation, kMidnight, kMidnight + kDay);
+  ASSERT_EQ(pings.size(), 3u);
+  EXPECT_EQ(pings[2].At, kMidnight + 1002);
+  EXPECT_EQ(pings[2].Value, 5);
+  // The same written again by another store is there once, also in the
+  // plots of hours; a write is a write each time.
+  THistoryStore other(settings_);
+  ASSERT_EQ(other.Open(), "");
+  ASSERT_EQ(other.Write(burst), "");
+  EXPECT_EQ(store.Series(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay).size(), 2u);
+  EXPECT_EQ(store.Pings(kStation, kMidnight, kMidnight + kDay).size(), 3u);
+  EXPECT_EQ(store.Writes(kStation, kMidnight, kMidnight + kDay).size(), 2u);
+  EXPECT_EQ(store.Buckets(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay, 1).at(0).Count, 2);
+  EXPECT_EQ(store.PingBuckets(kStation, kMidnight, kMidnight + kDay, 1).at(0).Count, 3);
 }
 
 TEST_P(StoreTest, ARenamedDeviceGoesOnWithItsHistory) {
@@ -379,25 +407,33 @@ INSTANTIATE_TEST_SUITE_P(, StoreTest, ::testing::Values(TDialect::SQLite, TDiale
                            return dialect.param == TDialect::SQLite ? "SQLite" : "PostgreSQL";
                          });
 
+// A history file as an earlier version of the program left it: its tables
+// at `version`, holding `rows`.
+void WriteHistoryOfSchema(const std::string& file, int version, const std::vector<const char*>& rows) {
+  {
+    QSqlDatabase earlier = QSqlDatabase::addDatabase("QSQLITE", "earlier");
+    earlier.setDatabaseName(QString::fromStdString(file));
+    ASSERT_TRUE(earlier.open());
+    QSqlQuery query(earlier);
+    for (int step = 1; step <= version; ++step)
+      for (const std::string& statement : MigrationStep(step, TDialect::SQLite))
+        ASSERT_TRUE(query.exec(QString::fromStdString(statement))) << statement;
+    ASSERT_TRUE(query.exec(QString("UPDATE schema_version SET version = %1").arg(version)));
+    for (const char* row : rows) ASSERT_TRUE(query.exec(row)) << row;
+  }
+  QSqlDatabase::removeDatabase("earlier");
+}
+
 TEST(HistoryFile, TheFirstSchemaIsMigrated) {
   ScratchDir dir("history");
   const std::string file = dir.File("QZhistory.db");
-  {
-    // A history written by the first version of the program.
-    QSqlDatabase first = QSqlDatabase::addDatabase("QSQLITE", "first");
-    first.setDatabaseName(QString::fromStdString(file));
-    ASSERT_TRUE(first.open());
-    QSqlQuery query(first);
-    for (const std::string& statement : MigrationStep(1, TDialect::SQLite))
-      ASSERT_TRUE(query.exec(QString::fromStdString(statement))) << statement;
-    ASSERT_TRUE(query.exec("UPDATE schema_version SET version = 1"));
-    ASSERT_TRUE(query.exec("INSERT INTO device (id, address, name, type) VALUES (7, '127.0.0.14', 'Main distribution', 'QZ300')"));
-    ASSERT_TRUE(query.exec("INSERT INTO write_event VALUES (7, 1796860845000, 'Source', '2', 'ok', '2')"));
-    ASSERT_TRUE(query.exec("INSERT INTO reading VALUES (7, 1796860800000, 2, 'Temp., C', 235, '23.5')"));
-    // An up-time of a hundred days before, which no rollup ever held.
-    ASSERT_TRUE(query.exec("INSERT INTO reading VALUES (7, 1788220800000, 3, 'sysUpTime', NULL, '3 hours')"));
-  }
-  QSqlDatabase::removeDatabase("first");
+  // A history written by the first version of the program.
+  WriteHistoryOfSchema(file, 1,
+                       {"INSERT INTO device (id, address, name, type) VALUES (7, '127.0.0.14', 'Main distribution', 'QZ300')",
+                        "INSERT INTO write_event VALUES (7, 1796860845000, 'Source', '2', 'ok', '2')",
+                        "INSERT INTO reading VALUES (7, 1796860800000, 2, 'Temp., C', 235, '23.5')",
+                        // An up-time of a hundred days before, which no rollup ever held.
+                        "INSERT INTO reading VALUES (7, 1788220800000, 3, 'sysUpTime', NULL, '3 hours')"});
   THistoryStore store(FileSettings(file));
   ASSERT_EQ(store.Open(), "");
   EXPECT_EQ(store.SchemaVersion(), kSchemaVersion);
@@ -422,36 +458,62 @@ TEST(HistoryFile, TheFirstSchemaIsMigrated) {
   EXPECT_EQ(store.Prune(kMidnight), 1);
 }
 
+TEST(HistoryFile, StoresOpeningAnOldHistoryAtOnceConvertItOnce) {
+  ScratchDir dir("history");
+  const std::string file = dir.File("QZhistory.db");
+  WriteHistoryOfSchema(file, 1,
+                       {"INSERT INTO device (id, address, name, type) VALUES (7, '127.0.0.14', 'Main distribution', 'QZ300')",
+                        "INSERT INTO reading VALUES (7, 1796860800000, 2, 'Temp., C', 235, '23.5')"});
+  // The recorder and the history window (and a second program) at once.
+  std::vector<std::string> failures(4);
+  std::vector<std::thread> openers;
+  for (std::string& failure : failures)
+    openers.emplace_back([&file, &failure] {
+      THistoryStore store(FileSettings(file));
+      failure = store.Open();
+      if (failure.empty() && store.Series(kStation, TSampleKind::Value, "Temp., C", 0, kMidnight + kDay).size() != 1)
+        failure = "the reading is not there";
+    });
+  for (std::thread& opener : openers) opener.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+}
+
+TEST(HistoryFile, AnOldHistoryAnotherConnectionHoldsIsSaidSo) {
+  ScratchDir dir("history");
+  const std::string file = dir.File("QZhistory.db");
+  WriteHistoryOfSchema(file, 1, {});
+  QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+  other.setDatabaseName(QString::fromStdString(file));
+  ASSERT_TRUE(other.open());
+  ASSERT_TRUE(QSqlQuery(other).exec("BEGIN IMMEDIATE"));
+  THistoryStore store(FileSettings(file));
+  EXPECT_EQ(store.Open(), "another connection is converting the history for this version (a minute for a year of a "
+                          "device); try again shortly");
+  QSqlQuery(other).exec("ROLLBACK");
+  other.close();
+  other = QSqlDatabase();
+  QSqlDatabase::removeDatabase("other");
+  EXPECT_EQ(store.Open(), "");
+}
+
 TEST(HistoryFile, DevicesToldApartByNameBecomeOne) {
   ScratchDir dir("history");
   const std::string file = dir.File("QZhistory.db");
-  {
-    // A history of the previous schema, where a rename started a new device.
-    QSqlDatabase third = QSqlDatabase::addDatabase("QSQLITE", "third");
-    third.setDatabaseName(QString::fromStdString(file));
-    ASSERT_TRUE(third.open());
-    QSqlQuery query(third);
-    for (int version = 1; version <= 3; ++version)
-      for (const std::string& statement : MigrationStep(version, TDialect::SQLite))
-        ASSERT_TRUE(query.exec(QString::fromStdString(statement))) << statement;
-    const char* const rows[] = {
-        "UPDATE schema_version SET version = 3",
-        "INSERT INTO device (id, address, name, type) VALUES (3, '127.0.0.14', 'Main distribution', 'QZ300')",
-        "INSERT INTO device (id, address, name, type) VALUES (5, '127.0.0.99', 'Other', 'QZ120')",
-        "INSERT INTO device (id, address, name, type) VALUES (8, '127.0.0.14', 'Hall A feeder', 'QZ300')",
-        "INSERT INTO reading VALUES (3, 1796860800000, 2, 'Temp., C', 235, '23.5', 23.5)",
-        "INSERT INTO reading VALUES (8, 1796860830000, 2, 'Temp., C', 240, '24.0', 24.0)",
-        "INSERT INTO reading VALUES (5, 1796860830000, 2, 'Temp., C', 100, '10.0', 10.0)",
-        "INSERT INTO reading_hour VALUES (3, 2, 'Temp., C', 1796860800000, 1796860800000, 1796860800000, 23.5, 23.5, 1)",
-        "INSERT INTO reading_hour VALUES (8, 2, 'Temp., C', 1796860800000, 1796860830000, 1796860830000, 24.0, 24.0, 1)",
-        "INSERT INTO ping VALUES (3, 1796860801000, 3)",
-        "INSERT INTO ping VALUES (8, 1796860831000, NULL)",
-        "INSERT INTO ping_hour VALUES (3, 1796860800000, 1796860801000, 1796860801000, 3, 3, 1, 0)",
-        "INSERT INTO ping_hour VALUES (8, 1796860800000, 1796860831000, 1796860831000, NULL, NULL, 1, 1)",
-        "INSERT INTO write_event VALUES (8, 1796860832000, 'sysName', 'Hall A feeder', 'ok', '', 'rename')"};
-    for (const char* row : rows) ASSERT_TRUE(query.exec(row)) << row;
-  }
-  QSqlDatabase::removeDatabase("third");
+  // A history of the previous schema, where a rename started a new device.
+  WriteHistoryOfSchema(file, 3, {
+      "INSERT INTO device (id, address, name, type) VALUES (3, '127.0.0.14', 'Main distribution', 'QZ300')",
+      "INSERT INTO device (id, address, name, type) VALUES (5, '127.0.0.99', 'Other', 'QZ120')",
+      "INSERT INTO device (id, address, name, type) VALUES (8, '127.0.0.14', 'Hall A feeder', 'QZ300')",
+      "INSERT INTO reading VALUES (3, 1796860800000, 2, 'Temp., C', 235, '23.5', 23.5)",
+      "INSERT INTO reading VALUES (8, 1796860830000, 2, 'Temp., C', 240, '24.0', 24.0)",
+      "INSERT INTO reading VALUES (5, 1796860830000, 2, 'Temp., C', 100, '10.0', 10.0)",
+      "INSERT INTO reading_hour VALUES (3, 2, 'Temp., C', 1796860800000, 1796860800000, 1796860800000, 23.5, 23.5, 1)",
+      "INSERT INTO reading_hour VALUES (8, 2, 'Temp., C', 1796860800000, 1796860830000, 1796860830000, 24.0, 24.0, 1)",
+      "INSERT INTO ping VALUES (3, 1796860801000, 3)",
+      "INSERT INTO ping VALUES (8, 1796860831000, NULL)",
+      "INSERT INTO ping_hour VALUES (3, 1796860800000, 1796860801000, 1796860801000, 3, 3, 1, 0)",
+      "INSERT INTO ping_hour VALUES (8, 1796860800000, 1796860831000, 1796860831000, NULL, NULL, 1, 1)",
+      "INSERT INTO write_event VALUES (8, 1796860832000, 'sysName', 'Hall A feeder', 'ok', '', 'rename')"});
   THistoryStore store(FileSettings(file));
   ASSERT_EQ(store.Open(), "");
   EXPECT_EQ(store.SchemaVersion(), kSchemaVersion);
@@ -478,6 +540,59 @@ TEST(HistoryFile, DevicesToldApartByNameBecomeOne) {
   EXPECT_EQ(store.Objects(kStation, TSampleKind::Value), (std::vector<TSeriesName>{{oid, "Temp., C"}}));
   // The other device's series of that caption is its own.
   EXPECT_EQ(store.Series(devices[1], TSampleKind::Value, "Temp., C", 0, kMidnight + kDay).size(), 1u);
+}
+
+TEST(HistoryFile, TheRowsOfTheSchemaBeforeCompactRowsAreKept) {
+  ScratchDir dir("history");
+  const std::string file = dir.File("QZhistory.db");
+  WriteHistoryOfSchema(file, 7, {
+      "INSERT INTO device (id, address, name, type) VALUES (4, '127.0.0.14', 'Main distribution', 'QZ300')",
+      "INSERT INTO series VALUES (4, 2, '1.3.6.1.4.1.17.2.1.0', 'Temp., C')",
+      // Twice at one millisecond, which nothing kept from happening then.
+      "INSERT INTO reading VALUES (4, 1796860800000, 2, '1.3.6.1.4.1.17.2.1.0', 235, '23.5', 23.5)",
+      "INSERT INTO reading VALUES (4, 1796860800000, 2, '1.3.6.1.4.1.17.2.1.0', 235, '23.5', 23.5)",
+      "INSERT INTO reading VALUES (4, 1796860830000, 2, '1.3.6.1.4.1.17.2.1.0', 241, '24.1', 24.1)",
+      // A series no series row named.
+      "INSERT INTO reading VALUES (4, 1796860830000, 3, 'sysUpTime', NULL, '3 hours', NULL)",
+      "INSERT INTO reading_hour VALUES (4, 2, '1.3.6.1.4.1.17.2.1.0', 1796860800000, 1796860800000, 1796860830000, "
+      "23.5, 24.1, 3)",
+      "INSERT INTO reading_fine VALUES (4, 2, '1.3.6.1.4.1.17.2.1.0', 1796860800000, 1796860800000, 1796860830000, "
+      "23.5, 24.1, 3)",
+      "INSERT INTO ping VALUES (4, 1796860801000, 3)",
+      "INSERT INTO ping VALUES (4, 1796860801000, 3)",
+      "INSERT INTO ping VALUES (4, 1796860802000, NULL)",
+      "INSERT INTO write_event VALUES (4, 1796860832000, 'Source', '2', 'ok', '2', 'set')"});
+  THistoryStore store(FileSettings(file));
+  ASSERT_EQ(store.OpenOrStartAgain(kMidnight), "");
+  EXPECT_EQ(store.SchemaVersion(), kSchemaVersion);
+  const std::string oid = "1.3.6.1.4.1.17.2.1.0";
+  EXPECT_EQ(store.Series(kStation, TSampleKind::Value, oid, 0, kMidnight + kDay).size(), 2u);
+  EXPECT_EQ(store.Objects(kStation, TSampleKind::Value), (std::vector<TSeriesName>{{oid, "Temp., C"}}));
+  EXPECT_EQ(store.Objects(kStation, TSampleKind::UpTime), (std::vector<TSeriesName>{{"sysUpTime", "sysUpTime"}}));
+  for (const int columns : {1, 100}) {  // the hours, the ten minutes
+    const auto buckets = store.Buckets(kStation, TSampleKind::Value, oid, kMidnight, kMidnight + 100 * kFineRollupMs - 1, columns);
+    ASSERT_EQ(buckets.size(), 1u) << columns;
+    EXPECT_DOUBLE_EQ(buckets[0].Max, 24.1);
+  }
+  EXPECT_EQ(store.Pings(kStation, 0, kMidnight + kDay).size(), 2u);
+  EXPECT_EQ(store.Rows(kStation, 0, kMidnight + kDay).size(), 2u + 1 + 2 + 1);
+  // Written anew, the file holds no free pages and gives them back from now on.
+  {
+    QSqlDatabase look = QSqlDatabase::addDatabase("QSQLITE", "look");
+    look.setDatabaseName(QString::fromStdString(file));
+    ASSERT_TRUE(look.open());
+    QSqlQuery query(look);
+    for (const auto& [pragma, expected] : {std::pair{"auto_vacuum", 2}, std::pair{"freelist_count", 0}}) {
+      ASSERT_TRUE(query.exec(QString("PRAGMA ") + pragma) && query.next()) << pragma;
+      EXPECT_EQ(query.value(0).toInt(), expected) << pragma;
+    }
+  }
+  QSqlDatabase::removeDatabase("look");
+  // Recording goes on in the same series.
+  TBatch more;
+  more.Readings.push_back({kStation, kMidnight + 60'000, {{TSampleKind::Value, oid, 242, "24.2", 24.2, "Temp., C"}}});
+  ASSERT_EQ(store.Write(more), "");
+  EXPECT_EQ(store.Series(kStation, TSampleKind::Value, oid, 0, kMidnight + kDay).size(), 3u);
 }
 
 // A file that cannot be used is set aside whole and a new one started.
