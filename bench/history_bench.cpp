@@ -435,8 +435,12 @@ void WindowOn(const qz::test::ScratchDir& dir, const TStoreSettings& settings, c
                             std::pair{"28 days", 28 * kDay}, std::pair{"a year", 364 * kDay}})
     if (range.second <= days * kDay) ranges.push_back(range);
   for (const int width : {600, 1000, 2000}) {
+    QElapsedTimer resizing;
+    resizing.start();
     window.resize(width + besidePlot, 700);
-    std::printf("  plot %d px wide:", width);
+    const double resizeMs = static_cast<double>(resizing.nsecsElapsed()) / 1e6;
+    const TWaited resized = RunUntil([] { return true; });
+    std::printf("  plot %d px wide (the resize waits %.1f ms):", width, std::max(resizeMs, resized.LongestWaitMs));
     for (const auto& [name, span] : ranges) {
       window.SetRange(end - span, end);
       const TWaited shown = RunUntil([&] { return !window.Loading(); });

@@ -28,6 +28,7 @@
 #include <map>
 
 #include "description_file.h"
+#include "history_led_bands.h"
 #include "history_recorder.h"
 #include "plot_points.h"
 #include "text.h"
@@ -82,9 +83,6 @@ class TPlotView : public QChartView {
 // How long the plot waits after a zoom or pan before it loads the readings
 // of what it shows, so that a turn of the wheel loads once.
 constexpr int kSettleMs = 300;
-
-const QColor kStateColours[] = {QColor(0, 200, 0), QColor(150, 150, 150), QColor(230, 0, 0)};
-const char* const kStateNames[] = {"normal", "unknown", "alarm"};
 
 // The LEDs in the order of the type's description file, as the panel shows
 // them; those it no longer holds after them.
@@ -450,40 +448,31 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     high = units.begin()->second.High;
     span = std::max(units.begin()->second.High - units.begin()->second.Low, 1.0);
   }
-  bool legendShown[3] = {false, false, false};
-  for (size_t lane = 0; lane < loaded.Leds.size(); ++lane) {
-    const auto& [object, runs] = loaded.Leds[lane];
-    const double base = static_cast<double>(loaded.Leds.size() - 1 - lane) + 0.15;
-    for (int state = 0; state < 3; ++state) {
-      auto* upper = new QLineSeries;
-      auto* lower = new QLineSeries;
-      for (const history::TLedRun& run : runs) {
-        if (run.State != state) continue;
-        for (const auto& [x, y] : {std::pair{run.From, base}, {run.From, base + 0.7}, {run.To, base + 0.7}, {run.To, base}}) {
-          upper->append(static_cast<qreal>(x), y);
-          lower->append(static_cast<qreal>(x), base);
-        }
-      }
-      if (upper->count() == 0) {
-        delete upper;
-        delete lower;
-        continue;
-      }
-      auto* band = new QAreaSeries(upper, lower);
-      band->setName(kStateNames[state]);
-      band->setColor(kStateColours[state]);
-      band->setBorderColor(kStateColours[state]);
-      chart->addSeries(band);
-      band->attachAxis(time);
-      band->attachAxis(lanes);
-      for (QLegendMarker* marker : chart->legend()->markers(band)) marker->setVisible(!legendShown[state]);
-      legendShown[state] = true;
-      connect(band, &QAreaSeries::hovered, this, [name = QString::fromStdString(object), state](const QPointF& point, bool on) {
-        if (on)
-          QToolTip::showText(QCursor::pos(), QString("%1: %2 at %3").arg(name, kStateNames[state],
-                                                                         TimeText(static_cast<int64_t>(point.x()))));
-      });
+  // The LED bands: painted by one item in the lanes the anchor places them
+  // by; each state found named once in the legend.
+  if (!loaded.Leds.empty()) {
+    auto* anchor = new QLineSeries;
+    chart->addSeries(anchor);
+    anchor->attachAxis(time);
+    anchor->attachAxis(lanes);
+    bool stateShown[3] = {false, false, false};
+    std::vector<THistoryLedBands::TLane> bands;
+    for (const auto& [object, runs] : loaded.Leds) {
+      bands.push_back({QString::fromStdString(object), runs});
+      for (const history::TLedRun& run : runs) stateShown[run.State] = true;
     }
+    for (int state = 0; state < 3; ++state) {
+      if (!stateShown[state]) continue;
+      auto* named = new QAreaSeries(new QLineSeries);
+      named->setName(kLedStateNames[state]);
+      named->setColor(kLedStateColours[state]);
+      named->setBorderColor(kLedStateColours[state]);
+      chart->addSeries(named);
+    }
+    for (QLegendMarker* marker : chart->legend()->markers(anchor)) marker->setVisible(false);
+    new THistoryLedBands(chart, anchor, std::move(bands), [](const QString& caption, int state, int64_t at) {
+      QToolTip::showText(QCursor::pos(), QString("%1: %2 at %3").arg(caption, kLedStateNames[state], TimeText(at)));
+    });
   }
   size_t pings = 0;
   double longest = 1;
