@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include <QAction>
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -195,6 +197,7 @@ TEST_F(HistoryTest, TheHistoryWindowPlotsAndExportsTheRange) {
   Open();
   Seam().Refresh();
   Seam().Refresh();
+  Seam().FlushHistory();
   window_->findChild<QAction*>("itmHistory")->trigger();
   auto* history = window_->findChild<qz::app::THistoryWindow*>("frmHistory");
   ASSERT_NE(history, nullptr);
@@ -276,11 +279,49 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
   ASSERT_TRUE(WaitUntil([&] { return !history->Loading() && info->text().startsWith("14400 readings, 86400 pings"); }))
       << info->text().toStdString();
   auto* view = history->findChild<QChartView*>("chHistory");
+  // The door's alarm (9 to 10 o'clock) is painted in the door's lane from
+  // where the time axis has 9 o'clock, before and after a zoom; the other
+  // LEDs' lanes hold no alarm then.
+  const auto doorsAlarmFrom = [&]() -> std::optional<double> {
+    QChart* chart = view->chart();
+    const QAbstractSeries* anchor = nullptr;
+    QStringList lanes;
+    for (QAbstractSeries* series : chart->series())
+      for (QAbstractAxis* axis : series->attachedAxes())
+        if (auto* category = qobject_cast<QCategoryAxis*>(axis)) {
+          anchor = series;
+          lanes = category->categoriesLabels();
+        }
+    if (!anchor || !lanes.contains("Door") || !lanes.contains("Overheat")) return std::nullopt;
+    auto* placing = const_cast<QAbstractSeries*>(anchor);
+    const QImage plot = view->grab().toImage();
+    const QRgb alarm = QColor(230, 0, 0).rgb();
+    const auto alarmFrom = [&](const QString& lane) -> std::optional<double> {
+      const QRectF area = chart->plotArea();
+      const qreal y = chart->mapToPosition(QPointF(0, lanes.indexOf(lane) + 0.5), placing).y();
+      for (qreal x = area.left(); x <= area.right(); x += 1)
+        if (plot.pixel(view->mapFromScene(chart->mapToScene(QPointF(x, y)))) == alarm)
+          return chart->mapToValue(QPointF(x, y), placing).x();
+      return std::nullopt;
+    };
+    if (alarmFrom("Overheat")) return std::nullopt;
+    return alarmFrom("Door");
+  };
+  const auto nineOClock = [&] {
+    return view->chart()->mapToPosition(QPointF(static_cast<qreal>(kDay + 9 * 3'600'000LL), 0), view->chart()->series().first());
+  };
+  const auto nearNine = [&](std::optional<double> at) {
+    if (!at) return false;
+    const QPointF there = view->chart()->mapToPosition(QPointF(*at, 0), view->chart()->series().first());
+    return std::abs(there.x() - nineOClock().x()) <= 2;
+  };
+  EXPECT_TRUE(nearNine(doorsAlarmFrom()));
   QTest::keyClick(view, Qt::Key_Plus);
   QTest::keyClick(view, Qt::Key_Plus);
   // After the zoom settles, the buckets are those of the shown part only.
   ASSERT_TRUE(WaitUntil([&] { return !history->Loading() && !info->text().startsWith("14400 readings"); }))
       << info->text().toStdString();
+  EXPECT_TRUE(nearNine(doorsAlarmFrom()));
   const auto [readings, pings] = [&] {
     const QStringList words = info->text().split(' ');
     return std::pair{words.value(0).toInt(), words.value(2).toInt()};
