@@ -102,6 +102,8 @@ void TConsoleScreen::ClearScreen() {
   hasLines_ = false;
   rowBlocks_ = 0;
   terminal_.reset();
+  // A terminal keeps its scrollback's bound itself (see DrawTerminal).
+  setMaximumBlockCount(emulated_ ? 0 : kScrollbackLines);
   if (emulated_)
     terminal_ = std::make_unique<qz::terminal::TTerminalScreen>(sizeInCharacters_.height(), sizeInCharacters_.width(),
                                                                 kScrollbackLines);
@@ -173,6 +175,15 @@ void TConsoleScreen::DrawTerminal() {
   for (int row = 0; row <= lastRow; ++row) insertRow(rows[static_cast<size_t>(row)]);
   cursor.insertText(plain, QTextCharFormat());
   cursor.endEditBlock();
+  // The oldest lines past the bound go in one removal: the document's own
+  // bound removes them after each insertion, which took a flood of
+  // scrolled-off rows twice as long.
+  if (document()->blockCount() > kScrollbackLines) {
+    QTextCursor oldest(document());
+    oldest.setPosition(document()->findBlockByNumber(document()->blockCount() - kScrollbackLines).position(),
+                       QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+  }
   rowBlocks_ = lastRow + 1;
   KeepNewestLineInView();
   viewport()->update();

@@ -346,7 +346,9 @@ TEST_F(ConsoleTest, APasteTypesTheClipboardsLines) {
   QTest::keyClick(screen, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Control<QLabel>("lbNotice")->text().toStdString(), "Not pasted: 40015 characters, more than a paste may hold (32768)");
   Type("echo af''ter");
-  ASSERT_TRUE(ScreenShows("\nafter\n"));
+  // Typed while the line before still runs, its output may follow a prompt.
+  ASSERT_TRUE(WaitUntil([&] { return screen->Lines().contains("after") || screen->Lines().contains("# after"); }))
+      << screen->toPlainText().toStdString();
   EXPECT_FALSE(screen->toPlainText().contains("toolong"));
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
 }
