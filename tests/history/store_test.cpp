@@ -407,21 +407,40 @@ INSTANTIATE_TEST_SUITE_P(, StoreTest, ::testing::Values(TDialect::SQLite, TDiale
                            return dialect.param == TDialect::SQLite ? "SQLite" : "PostgreSQL";
                          });
 
-// A history file as an earlier version of the program left it: its tables
-// at `version`, holding `rows`.
-void WriteHistoryOfSchema(const std::string& file, int version, const std::vector<const char*>& rows) {
+// A history as an earlier version of the program left it: its tables at
+// `version`, holding `rows` (on a server, in place of what it held).
+void WriteHistoryOfSchema(const TStoreSettings& settings, int version, const std::vector<const char*>& rows) {
+  const bool sqlite = settings.Dialect == TDialect::SQLite;
   {
-    QSqlDatabase earlier = QSqlDatabase::addDatabase("QSQLITE", "earlier");
-    earlier.setDatabaseName(QString::fromStdString(file));
+    QSqlDatabase earlier = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", "earlier");
+    if (sqlite) {
+      earlier.setDatabaseName(QString::fromStdString(settings.File));
+    } else {
+      earlier.setHostName(QString::fromStdString(settings.Host));
+      earlier.setPort(settings.Port);
+      earlier.setDatabaseName(QString::fromStdString(settings.Database));
+      earlier.setUserName(QString::fromStdString(settings.User));
+      earlier.setPassword(QString::fromStdString(settings.Password));
+    }
     ASSERT_TRUE(earlier.open());
     QSqlQuery query(earlier);
+    if (!sqlite) {
+      ASSERT_TRUE(query.exec("SELECT tablename FROM pg_tables WHERE schemaname = 'public'"));
+      QStringList tables;
+      while (query.next()) tables << query.value(0).toString();
+      for (const QString& table : tables) ASSERT_TRUE(query.exec("DROP TABLE " + table + " CASCADE")) << table.toStdString();
+    }
     for (int step = 1; step <= version; ++step)
-      for (const std::string& statement : MigrationStep(step, TDialect::SQLite))
+      for (const std::string& statement : MigrationStep(step, settings.Dialect))
         ASSERT_TRUE(query.exec(QString::fromStdString(statement))) << statement;
     ASSERT_TRUE(query.exec(QString("UPDATE schema_version SET version = %1").arg(version)));
     for (const char* row : rows) ASSERT_TRUE(query.exec(row)) << row;
   }
   QSqlDatabase::removeDatabase("earlier");
+}
+
+void WriteHistoryOfSchema(const std::string& file, int version, const std::vector<const char*>& rows) {
+  WriteHistoryOfSchema(FileSettings(file), version, rows);
 }
 
 TEST(HistoryFile, TheFirstSchemaIsMigrated) {
@@ -542,10 +561,8 @@ TEST(HistoryFile, DevicesToldApartByNameBecomeOne) {
   EXPECT_EQ(store.Series(devices[1], TSampleKind::Value, "Temp., C", 0, kMidnight + kDay).size(), 1u);
 }
 
-TEST(HistoryFile, TheRowsOfTheSchemaBeforeCompactRowsAreKept) {
-  ScratchDir dir("history");
-  const std::string file = dir.File("QZhistory.db");
-  WriteHistoryOfSchema(file, 7, {
+TEST_P(StoreTest, TheRowsOfTheSchemaBeforeCompactRowsAreKept) {
+  WriteHistoryOfSchema(settings_, 7, {
       "INSERT INTO device (id, address, name, type) VALUES (4, '127.0.0.14', 'Main distribution', 'QZ300')",
       "INSERT INTO series VALUES (4, 2, '1.3.6.1.4.1.17.2.1.0', 'Temp., C')",
       // Twice at one millisecond, which nothing kept from happening then.
@@ -562,7 +579,7 @@ TEST(HistoryFile, TheRowsOfTheSchemaBeforeCompactRowsAreKept) {
       "INSERT INTO ping VALUES (4, 1796860801000, 3)",
       "INSERT INTO ping VALUES (4, 1796860802000, NULL)",
       "INSERT INTO write_event VALUES (4, 1796860832000, 'Source', '2', 'ok', '2', 'set')"});
-  THistoryStore store(FileSettings(file));
+  THistoryStore store(settings_);
   ASSERT_EQ(store.OpenOrStartAgain(kMidnight), "");
   EXPECT_EQ(store.SchemaVersion(), kSchemaVersion);
   const std::string oid = "1.3.6.1.4.1.17.2.1.0";
@@ -577,9 +594,9 @@ TEST(HistoryFile, TheRowsOfTheSchemaBeforeCompactRowsAreKept) {
   EXPECT_EQ(store.Pings(kStation, 0, kMidnight + kDay).size(), 2u);
   EXPECT_EQ(store.Rows(kStation, 0, kMidnight + kDay).size(), 2u + 1 + 2 + 1);
   // Written anew, the file holds no free pages and gives them back from now on.
-  {
+  if (GetParam() == TDialect::SQLite) {
     QSqlDatabase look = QSqlDatabase::addDatabase("QSQLITE", "look");
-    look.setDatabaseName(QString::fromStdString(file));
+    look.setDatabaseName(QString::fromStdString(settings_.File));
     ASSERT_TRUE(look.open());
     QSqlQuery query(look);
     for (const auto& [pragma, expected] : {std::pair{"auto_vacuum", 2}, std::pair{"freelist_count", 0}}) {
