@@ -201,9 +201,13 @@ bool THistoryStore::Migrate() {
     // Another connection (the recorder, the history window, another
     // program) may be converting the same history: the first takes the lock
     // and converts, the others find it done.
+    // On a server a conversion's statements take as long as its history
+    // needs: the statement time-out that keeps the recorder from waiting for
+    // ever would otherwise undo it each time it is tried again.
     const bool begun = fresh ? database.transaction()
                              : sqlite ? Exec("BEGIN IMMEDIATE")
-                                      : database.transaction() && Exec("LOCK TABLE schema_version IN EXCLUSIVE MODE");
+                                      : database.transaction() && Exec("LOCK TABLE schema_version IN EXCLUSIVE MODE") &&
+                                            Exec("SET LOCAL statement_timeout = 0");
     if (!begun) {
       if (lastError_.isEmpty()) Fail(database.lastError());
       database.rollback();
