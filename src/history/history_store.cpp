@@ -216,8 +216,8 @@ bool THistoryStore::Migrate() {
                      "device); try again shortly";
       return false;
     }
-    if (!fresh && SchemaVersion() > version) {
-      version = SchemaVersion();
+    if (const int converted = fresh ? version : SchemaVersion(); converted > version) {
+      version = converted;
       if (!database.commit()) database.rollback();
       continue;
     }

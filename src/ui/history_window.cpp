@@ -550,12 +550,8 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   // year's plot waited 126 ms for it at 1000 px): thousands of points are
   // drawn without it.
   qsizetype points = 0;
-  for (QAbstractSeries* series : chart->series()) {
-    if (const auto* line = qobject_cast<QXYSeries*>(series))
-      points += line->count();
-    else if (const auto* area = qobject_cast<QAreaSeries*>(series))
-      points += 2 * area->upperSeries()->count();
-  }
+  for (QAbstractSeries* series : chart->series())
+    if (const auto* line = qobject_cast<QXYSeries*>(series)) points += line->count();
   chartView_->setRenderHint(QPainter::Antialiasing, points <= kMostAntialiasedPoints);
   QChart* previous = chartView_->chart();
   chartView_->setChart(chart);
