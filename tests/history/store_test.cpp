@@ -407,21 +407,28 @@ INSTANTIATE_TEST_SUITE_P(, StoreTest, ::testing::Values(TDialect::SQLite, TDiale
                            return dialect.param == TDialect::SQLite ? "SQLite" : "PostgreSQL";
                          });
 
+// A connection of the test's own to the history's database, not yet open.
+QSqlDatabase Connection(const TStoreSettings& settings, const QString& name) {
+  if (settings.Dialect == TDialect::SQLite) {
+    QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", name);
+    file.setDatabaseName(QString::fromStdString(settings.File));
+    return file;
+  }
+  QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", name);
+  server.setHostName(QString::fromStdString(settings.Host));
+  server.setPort(settings.Port);
+  server.setDatabaseName(QString::fromStdString(settings.Database));
+  server.setUserName(QString::fromStdString(settings.User));
+  server.setPassword(QString::fromStdString(settings.Password));
+  return server;
+}
+
 // A history as an earlier version of the program left it: its tables at
 // `version`, holding `rows` (on a server, in place of what it held).
 void WriteHistoryOfSchema(const TStoreSettings& settings, int version, const std::vector<const char*>& rows) {
   const bool sqlite = settings.Dialect == TDialect::SQLite;
   {
-    QSqlDatabase earlier = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", "earlier");
-    if (sqlite) {
-      earlier.setDatabaseName(QString::fromStdString(settings.File));
-    } else {
-      earlier.setHostName(QString::fromStdString(settings.Host));
-      earlier.setPort(settings.Port);
-      earlier.setDatabaseName(QString::fromStdString(settings.Database));
-      earlier.setUserName(QString::fromStdString(settings.User));
-      earlier.setPassword(QString::fromStdString(settings.Password));
-    }
+    QSqlDatabase earlier = Connection(settings, "earlier");
     ASSERT_TRUE(earlier.open());
     QSqlQuery query(earlier);
     if (!sqlite) {
@@ -501,8 +508,7 @@ TEST(HistoryFile, AnOldHistoryAnotherConnectionHoldsIsSaidSo) {
   ScratchDir dir("history");
   const std::string file = dir.File("QZhistory.db");
   WriteHistoryOfSchema(file, 1, {});
-  QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
-  other.setDatabaseName(QString::fromStdString(file));
+  QSqlDatabase other = Connection(FileSettings(file), "other");
   ASSERT_TRUE(other.open());
   ASSERT_TRUE(QSqlQuery(other).exec("BEGIN IMMEDIATE"));
   THistoryStore store(FileSettings(file));
@@ -595,8 +601,7 @@ TEST_P(StoreTest, TheRowsOfTheSchemaBeforeCompactRowsAreKept) {
   EXPECT_EQ(store.Rows(kStation, 0, kMidnight + kDay).size(), 2u + 1 + 2 + 1);
   // Written anew, the file holds no free pages and gives them back from now on.
   if (GetParam() == TDialect::SQLite) {
-    QSqlDatabase look = QSqlDatabase::addDatabase("QSQLITE", "look");
-    look.setDatabaseName(QString::fromStdString(settings_.File));
+    QSqlDatabase look = Connection(settings_, "look");
     ASSERT_TRUE(look.open());
     QSqlQuery query(look);
     for (const auto& [pragma, expected] : {std::pair{"auto_vacuum", 2}, std::pair{"freelist_count", 0}}) {
@@ -803,12 +808,7 @@ TEST_P(StoreTest, ALockedOrStalledServerNeverHoldsTheRecorderForEver) {
   if (GetParam() != TDialect::PostgreSQL) GTEST_SKIP() << "a server's locks and stalls";
   {
     // Another session locks the readings' table for as long as it likes.
-    QSqlDatabase locker = QSqlDatabase::addDatabase("QPSQL", "locker");
-    locker.setHostName(QString::fromStdString(settings_.Host));
-    locker.setPort(settings_.Port);
-    locker.setDatabaseName(QString::fromStdString(settings_.Database));
-    locker.setUserName(QString::fromStdString(settings_.User));
-    locker.setPassword(QString::fromStdString(settings_.Password));
+    QSqlDatabase locker = Connection(settings_, "locker");
     ASSERT_TRUE(locker.open());
     ASSERT_TRUE(QSqlQuery(locker).exec("BEGIN"));
     ASSERT_TRUE(QSqlQuery(locker).exec("LOCK TABLE reading IN ACCESS EXCLUSIVE MODE"));
