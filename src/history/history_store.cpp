@@ -394,9 +394,13 @@ std::string THistoryStore::Write(const TBatch& batch) {
 int64_t THistoryStore::DistinctTime(std::map<long long, TLastTime>& last, long long key, int64_t at) {
   const auto [known, first] = last.try_emplace(key, TLastTime{at, at});
   if (first) return at;
-  const int64_t written = at == known->second.Given ? known->second.Written + 1 : at;
-  known->second = {at, written};
-  return written;
+  // A burst spread over the milliseconds after its first time goes on
+  // spreading a time that falls among them (given t, t, t+1); a time before
+  // or after the burst is written as given.
+  TLastTime& burst = known->second;
+  if (at >= burst.Given && at <= burst.Written) return ++burst.Written;
+  burst = {at, at};
+  return at;
 }
 
 void THistoryStore::ForgetWhatWasWritten() {

@@ -152,7 +152,9 @@ TEST_P(StoreTest, ABurstAtOneMillisecondIsKeptWholeAndWhatIsThereAlreadyOnce) {
   ASSERT_EQ(store.Open(), "");
   TBatch burst;
   burst.Readings = {Reading(kMidnight, "23.5", 235, 0), Reading(kMidnight, "23.6", 236, 0)};
-  burst.Pings = {{kStation, kMidnight + 1000, 3}, {kStation, kMidnight + 1000, 4}, {kStation, kMidnight + 1000, 5}};
+  // Three ticks handled in two milliseconds: the third falls on the time the
+  // second was moved to.
+  burst.Pings = {{kStation, kMidnight + 1000, 3}, {kStation, kMidnight + 1000, 4}, {kStation, kMidnight + 1001, 5}};
   burst.Writes = {{kStation, kMidnight + 2000, TWriteKind::Set, "Source", "2", "ok", "2"}};
   ASSERT_EQ(store.Write(burst), "");
   const auto temperatures = store.Series(kStation, TSampleKind::Value, "Temp., C", kMidnight, kMidnight + kDay);

@@ -168,7 +168,9 @@ TEST_F(HistoryTest, PingsAreRecorded) {
   Seam().FlushHistory();
   THistoryStore store(Settings());
   ASSERT_EQ(store.Open(), "");
-  const auto pings = store.Pings(kUnit, 0, NowMs());
+  // Ticks handled within a millisecond are written a millisecond apart,
+  // which may be after now.
+  const auto pings = store.Pings(kUnit, 0, NowMs() + 1000);
   ASSERT_EQ(pings.size(), 3u);
   for (const TPoint& ping : pings) EXPECT_FALSE(std::isnan(ping.Value));
 }
