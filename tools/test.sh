@@ -8,16 +8,22 @@
 # every CTest test of the build with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
-bash tools/fuzz.sh
-bash tools/asan.sh
-bash tools/ubsan.sh
-bash tools/tsan.sh
-bash tools/wine-tests.sh
+# Each step says how long it took, so that a slow one shows in the log.
+step() {
+  local started=$SECONDS
+  "$@"
+  echo "== $* took $((SECONDS - started)) s"
+}
+step bash tools/install-deps.sh
+step bash tools/fuzz.sh
+step bash tools/asan.sh
+step bash tools/ubsan.sh
+step bash tools/tsan.sh
+step bash tools/wine-tests.sh
 # Line tables are what a failing test's backtrace needs; full debugging
 # information would be a fifth more of the build's time.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DQZ_WERROR=ON >/dev/null
-cmake --build build -j"$(nproc)"
+step cmake --build build -j"$(nproc)"
 cd build
-ctest --output-on-failure --timeout 600
+step ctest --output-on-failure --timeout 600
