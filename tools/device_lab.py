@@ -17,6 +17,11 @@ A lab file describes the devices, one section per address:
     set 1.3.6.1.4.1.98361.2.2.1.0 = 1             # value of one object (integer or "text",
                                                   # or counter, gauge or timeticks N)
     readonly = 1.3.6.1.4.1.98361.2.4.2.0          # objects that refuse SETs
+    versions = 1, 2c, 3                           # what the agent answers (default 1, 2c;
+                                                  # 3 alone answers no community)
+    user alice = SHA-256 authpass1 AES privpass1  # an SNMPv3 user that may read and write:
+                                                  # AUTH PASSWORD [PRIV PASSWORD], or nothing
+                                                  # for one without authentication
 
 Every object of the type's description file is served (LEDs 0, measured values
 235, parameters 0, serial number and version as text), writable with the write
@@ -94,6 +99,39 @@ def read_community(section):
     return bytes.fromhex(community[2:]).decode("latin-1") if community.startswith("0x") else community
 
 
+def versions(section):
+    return {v.strip() for v in section.get("versions", "1, 2c").split(",") if v.strip()}
+
+
+def community_lines(section):
+    """The communities, for the versions of SNMP that use them."""
+    models = sorted(versions(section) & {"1", "2c"})
+    if models == ["1", "2c"]:
+        return ["rocommunity %s default" % read_community(section), "rwcommunity %s default" % WRITE_COMMUNITY]
+    lines = ["com2sec readers default %s" % read_community(section), "com2sec writers default %s" % WRITE_COMMUNITY,
+             "view everything included .1"]
+    for model in models:
+        lines += ["group readers v%s readers" % model, "group writers v%s writers" % model]
+    if models:
+        lines += ['access readers "" any noauth exact everything none none',
+                  'access writers "" any noauth exact everything everything none']
+    return lines
+
+
+def user_lines(section):
+    """The SNMPv3 users, each allowed what its security level gives."""
+    lines = []
+    for key, value in section.items():
+        if not key.startswith("user "):
+            continue
+        name, words = key[5:].strip(), value.split()
+        lines.append(" ".join(["createUser", name] + ['%s "%s"' % (words[i], words[i + 1])
+                                                       for i in range(0, len(words) - 1, 2)]))
+        level = {0: "noauth", 2: "auth", 4: "priv"}[len(words)]
+        lines.append("rwuser %s %s" % (name, level))
+    return lines
+
+
 def agent_config(section, device_files):
     device_type = section.get("type", "QZ120")
     enterprise = section.get("enterprise", MAKER)
@@ -106,9 +144,7 @@ def agent_config(section, device_files):
     for key, value in section.items():
         if key.startswith("set "):
             values[key[4:].strip().lstrip(".")] = value
-    lines = [
-        "rocommunity %s default" % read_community(section),
-        "rwcommunity %s default" % WRITE_COMMUNITY,
+    lines = community_lines(section) + user_lines(section) + [
         "sysObjectID .1.3.6.1.4.1.%s.1" % enterprise,
         "sysServices 72",
         "psysname %s" % section.get("name", "station"),
@@ -121,16 +157,26 @@ def agent_config(section, device_files):
     return "\n".join(lines) + "\n"
 
 
-def get_request(community):
-    """An SNMPv1 GetRequest for sysObjectID with the community (shorter than 100 bytes)."""
+def discovery_request():
+    """An SNMPv3 GetRequest with no engine and no user, which any SNMPv3 agent answers with a report."""
+    def tlv(tag, content):
+        return bytes([tag, len(content)]) + content
+    integer = lambda value: tlv(0x02, bytes([value]))
+    header = tlv(0x30, integer(1) + tlv(0x02, b"\x05\xdc") + tlv(0x04, b"\x04") + integer(3))
+    security = tlv(0x04, tlv(0x30, tlv(0x04, b"") + integer(0) + integer(0) + tlv(0x04, b"") * 3))
+    scoped = tlv(0x30, tlv(0x04, b"") + tlv(0x04, b"") + tlv(0xA0, integer(1) + integer(0) + integer(0) + tlv(0x30, b"")))
+    return tlv(0x30, integer(3) + header + security + scoped)
+
+
+def get_request(community, version=0):
+    """An SNMPv1 (or, version 1, SNMPv2c) GetRequest for sysObjectID with the community (shorter than 100 bytes)."""
     pdu = bytes.fromhex("a019020101020100020100300e300c06082b060102010102000500")
-    body = bytes.fromhex("020100") + bytes([0x04, len(community)]) + community + pdu
+    body = bytes([0x02, 0x01, version]) + bytes([0x04, len(community)]) + community + pdu
     return bytes([0x30, len(body)]) + body
 
 
-def wait_for_agent(address, community, seconds=10.0):
-    """True once the agent answers a GetRequest for sysObjectID."""
-    request = get_request(community.encode("latin-1"))
+def wait_for_agent(address, request, seconds=10.0):
+    """True once the agent answers the request."""
     deadline = time.time() + seconds
     while time.time() < deadline:
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
@@ -150,9 +196,13 @@ def start(lab_file, run_dir, device_files):
     config.read(lab_file)
     os.makedirs(run_dir, exist_ok=True)
     started = []
-    communities = {}
+    probes = {}
     for address in config.sections():
-        communities[address] = read_community(config[address])
+        section = config[address]
+        answered = versions(section)
+        community = read_community(section).encode("latin-1")
+        probes[address] = (get_request(community) if "1" in answered else
+                           get_request(community, 1) if "2c" in answered else discovery_request())
         folder = os.path.join(run_dir, address)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(os.path.join(folder, "persist"))
@@ -169,7 +219,7 @@ def start(lab_file, run_dir, device_files):
                      % (address, address, os.path.join(folder, "log")))
         started.append(address)
     for address in started:
-        if not wait_for_agent(address, communities[address]):
+        if not wait_for_agent(address, probes[address]):
             sys.exit("device lab: the agent at %s does not answer (see %s)" % (address, os.path.join(run_dir, address, "log")))
     print("device lab: %d agents on %s" % (len(started), ", ".join(started)))
 

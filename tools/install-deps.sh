@@ -9,7 +9,7 @@
 # inetd) are not started: the demo and the tests run their own, and nothing
 # the machine runs already is stopped.
 set -euo pipefail
-build=(build-essential cmake file pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libvterm-dev)
+build=(build-essential cmake file pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libvterm-dev libssl-dev)
 lab=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
      python3 snmpd snmp libsnmp-dev onesixtyone busybox-static inetutils-telnetd iproute2 tmux
      xvfb xauth fonts-dejavu-core

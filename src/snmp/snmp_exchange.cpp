@@ -105,7 +105,11 @@ bool SnmpSetRequest(const std::string& oid, const std::string& community, const 
 }
 
 std::string ErrorStatusName(int32_t errorStatus) {
-  static const char* const names[] = {"noError", "tooBig", "noSuchName", "badValue", "readOnly", "genErr"};
+  static const char* const names[] = {"noError",         "tooBig",     "noSuchName",         "badValue",
+                                      "readOnly",        "genErr",     "noAccess",           "wrongType",
+                                      "wrongLength",     "wrongEncoding", "wrongValue",      "noCreation",
+                                      "inconsistentValue", "resourceUnavailable", "commitFailed", "undoFailed",
+                                      "authorizationError", "notWritable", "inconsistentName"};
   if (errorStatus < 0 || errorStatus >= static_cast<int32_t>(std::size(names))) return "unknown";
   return names[errorStatus];
 }
@@ -116,7 +120,20 @@ std::string RefusalText(int32_t errorStatus) {
                                          "the device does not have this object",
                                          "the device refused the value",
                                          "the device does not let this object be written",
-                                         "the device failed to take the value"};
+                                         "the device failed to take the value",
+                                         "the device does not let this object be reached",
+                                         "the device takes another type of value here",
+                                         "the device takes a value of another length here",
+                                         "the device could not read the value",
+                                         "the device does not take this value",
+                                         "the device cannot make this object",
+                                         "the device does not take this value now",
+                                         "the device has no room for the value now",
+                                         "the device could not keep the value",
+                                         "the device could not keep the value nor undo it",
+                                         "the device's access rules refuse this",
+                                         "the device does not let this object be written",
+                                         "the device cannot make an object of this name"};
   if (errorStatus < 0 || errorStatus >= static_cast<int32_t>(std::size(meanings)))
     return "the device refused the write with error-status " + std::to_string(errorStatus) + " (unknown)";
   return std::string(meanings[errorStatus]) + " (" + ErrorStatusName(errorStatus) + ")";

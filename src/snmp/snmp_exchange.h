@@ -63,7 +63,8 @@ bool SnmpGetListWithTries(const std::vector<std::string>& oids, const std::strin
 bool SnmpSetRequest(const std::string& oid, const std::string& community, const std::string& host,
                     const std::string& value, int32_t valueType, std::optional<int32_t>* errorStatus = nullptr);
 
-// The RFC 1157 name of an error-status ("readOnly"), or "unknown".
+// The name of an error-status, SNMPv1's (RFC 1157, "readOnly") or SNMPv2's
+// (RFC 3416, "notWritable"), or "unknown".
 std::string ErrorStatusName(int32_t errorStatus);
 // What a refusal with errorStatus means to an operator, with its name:
 // "the device refused the value (badValue)".

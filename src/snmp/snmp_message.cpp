@@ -3,7 +3,6 @@
 #include "text.h"
 
 namespace qz::snmp {
-namespace {
 
 ByteString EncodeValue(const TSnmpVarBind& bind) {
   switch (bind.ValueType) {
@@ -23,6 +22,8 @@ ByteString EncodeValue(const TSnmpVarBind& bind) {
       return bind.Value;
   }
 }
+
+namespace {
 
 ByteString IntegerItem(int32_t value) { return BerObject(BerEncodeInteger(value), berInteger); }
 

@@ -20,6 +20,10 @@ struct TSnmpVarBind {
   int32_t ValueType = berNull;
 };
 
+// The content octets of a binding's value: numbers and dotted texts in
+// their BER form, any other type's value as it is.
+ByteString EncodeValue(const TSnmpVarBind& bind);
+
 class TSnmpMessage {
  public:
   TSnmpMessage();

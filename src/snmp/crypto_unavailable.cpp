@@ -1,0 +1,13 @@
+// A build without a cryptographic library: SNMPv3 with authentication or
+// privacy is refused with a clear message, everything else works.
+#include "crypto.h"
+
+namespace qz::snmp::crypto {
+
+bool Available() { return false; }
+std::optional<ByteString> Digest(THash, const ByteString&) { return std::nullopt; }
+std::optional<ByteString> Hmac(THash, const ByteString&, const ByteString&) { return std::nullopt; }
+std::optional<ByteString> DesCbc(bool, const ByteString&, const ByteString&, const ByteString&) { return std::nullopt; }
+std::optional<ByteString> AesCfb(bool, const ByteString&, const ByteString&, const ByteString&) { return std::nullopt; }
+
+}  // namespace qz::snmp::crypto

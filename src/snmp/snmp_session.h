@@ -1,0 +1,99 @@
+#pragma once
+// Requests to one agent in SNMPv2c or SNMPv3: GET, GetNext, GetBulk and SET,
+// each waited for in turn with its tries. With SNMPv3 the session finds the
+// agent's engine, keeps to its clock and says what went wrong in plain
+// words. The SNMPv1 requests of the panel and the scan stay with
+// TSnmpExchange.
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "usm.h"
+#include "udp_endpoint.h"
+
+namespace qz::snmp {
+
+enum class TSnmpVersion { V1, V2c, V3 };
+
+struct TCredentials {
+  TSnmpVersion Version = TSnmpVersion::V2c;
+  ByteString Community;
+  TUsmUser User;
+};
+
+struct TSnmpResult {
+  // Empty when the agent answered; else what went wrong, in plain words.
+  std::string Problem;
+  int32_t ErrorStatus = 0;
+  int32_t ErrorIndex = 0;
+  std::vector<TSnmpVarBind> Bindings;
+  bool Answered() const { return Problem.empty(); }
+};
+
+// Received datagrams the session passed over, by why.
+struct TRejectedCounts {
+  int Malformed = 0;
+  int NotOurs = 0;  // another message or request id, engine or user
+  int WrongMac = 0;
+  int CannotDecrypt = 0;
+  int NotInTimeWindow = 0;
+};
+
+class TSnmpSession {
+ public:
+  TSnmpSession(std::string host, TCredentials credentials, int32_t timeoutMs = 1000, int32_t tries = 2,
+               std::string port = "161");
+
+  TSnmpResult Get(const std::vector<std::string>& oids);
+  TSnmpResult GetNext(const std::vector<std::string>& oids);
+  TSnmpResult GetBulk(int32_t nonRepeaters, int32_t maxRepetitions, const std::vector<std::string>& oids);
+  TSnmpResult Set(const std::vector<TSnmpVarBind>& bindings);
+
+  const TRejectedCounts& Rejected() const { return rejected_; }
+  // The agent's engine once discovered (SNMPv3).
+  const ByteString& EngineId() const { return engine_.Id; }
+
+ private:
+  struct TEngine {
+    ByteString Id;
+    int32_t Boots = 0;
+    int32_t Time = 0;
+    std::chrono::steady_clock::time_point TimeAt;
+    bool Known = false;
+    TUsmKeys Keys;
+  };
+  enum class TWait { Answer, Report, Nothing };
+
+  TSnmpResult Request(TPdu pdu);
+  TSnmpResult RequestV2c(const TPdu& pdu);
+  TSnmpResult RequestV3(const TPdu& pdu);
+  // One message sent with its tries and its answer or report waited for.
+  TWait ExchangeV3(const TPdu& pdu, uint8_t level, TScopedPdu& answer, TUsmParameters& security);
+  bool Discover(std::string& problem);
+  int32_t EngineTimeNow() const;
+  // Whether a datagram is the answer: decodes and checks it, counting what
+  // it passes over.
+  TWait AcceptV3(const ByteString& datagram, int32_t messageId, int32_t requestId, uint8_t level, TScopedPdu& answer,
+                 TUsmParameters& security);
+  bool UpdateClock(const TUsmParameters& security);
+  std::string ReportProblem(const TScopedPdu& report) const;
+
+  std::string host_, port_;
+  TCredentials credentials_;
+  int32_t timeoutMs_, tries_;
+  TUdpEndpoint socket_;
+  std::mt19937 random_;
+  int32_t nextId_;
+  uint64_t salt_;
+  TEngine engine_;
+  TRejectedCounts rejected_;
+};
+
+// What an SNMPv3 error report means, by the OID of its counter:
+// "unknown user", "wrong authentication password" ...; empty for an OID
+// that is no such counter.
+std::string UsmReportText(const std::string& oid);
+
+}  // namespace qz::snmp
