@@ -128,14 +128,6 @@ std::optional<TScopedPdu> DecodeScopedPdu(const TBerItem& sequence) {
   return TScopedPdu{ByteString(engine->Content), ByteString(context->Content), std::move(*pdu)};
 }
 
-std::optional<ByteString> Mac(const TUsmUser& user, const TUsmKeys& keys, std::string_view message) {
-  const TAuthEntry* auth = AuthEntry(user.Auth);
-  if (!auth) return std::nullopt;
-  auto mac = crypto::Hmac(auth->Hash, keys.Auth, ByteString(message));
-  if (mac) mac->resize(auth->MacLength);
-  return mac;
-}
-
 bool FitsInt32(int64_t value) { return value >= 0 && value <= INT32_MAX; }
 
 }  // namespace
@@ -205,6 +197,14 @@ std::optional<TUsmKeys> LocalizedKeys(const TUsmUser& user, const ByteString& en
   return keys;
 }
 
+std::optional<ByteString> MessageMac(const TUsmUser& user, const TUsmKeys& keys, std::string_view message) {
+  const TAuthEntry* auth = AuthEntry(user.Auth);
+  if (!auth) return std::nullopt;
+  auto mac = crypto::Hmac(auth->Hash, keys.Auth, ByteString(message));
+  if (mac) mac->resize(auth->MacLength);
+  return mac;
+}
+
 std::optional<ByteString> EncodeV3Message(const TV3Message& message, const TUsmUser& user, const TUsmKeys& keys,
                                           uint64_t salt) {
   const bool auth = message.Flags & kFlagAuth, priv = message.Flags & kFlagPriv;
@@ -235,7 +235,7 @@ std::optional<ByteString> EncodeV3Message(const TV3Message& message, const TUsmU
   ByteString whole = BerObject(BerIntegerItem(kSnmpVersion3) + header + BerObject(usm, berOctetString) + data, berSequence);
   if (!auth) return whole;
   const auto envelope = DecodeV3Envelope(whole);
-  const auto mac = Mac(user, keys, whole);
+  const auto mac = MessageMac(user, keys, whole);
   if (!envelope || !mac) return std::nullopt;
   whole.replace(envelope->AuthOffset, macLength, *mac);
   return whole;
@@ -294,7 +294,7 @@ TOpenResult OpenV3Message(std::string_view datagram, const TV3Envelope& envelope
     if (macLength == 0 || envelope.Security.AuthParameters.size() != macLength) return TOpenResult::WrongMac;
     ByteString zeroed(datagram);
     zeroed.replace(envelope.AuthOffset, macLength, ByteString(macLength, '\0'));
-    const auto mac = Mac(user, keys, zeroed);
+    const auto mac = MessageMac(user, keys, zeroed);
     if (!mac || *mac != envelope.Security.AuthParameters) return TOpenResult::WrongMac;
   }
   std::optional<TScopedPdu> decoded;

@@ -53,6 +53,10 @@ std::optional<TUsmKeys> LocalizedKeys(const TUsmUser& user, const ByteString& en
 // 32 and 48 for SHA-224 to SHA-512.
 size_t MacLength(TAuthProtocol protocol);
 
+// The octets of HMAC for a message whose authentication parameters are
+// still zeros.
+std::optional<ByteString> MessageMac(const TUsmUser& user, const TUsmKeys& keys, std::string_view message);
+
 constexpr uint8_t kFlagAuth = 0x01;
 constexpr uint8_t kFlagPriv = 0x02;
 constexpr uint8_t kFlagReportable = 0x04;
