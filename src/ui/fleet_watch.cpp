@@ -284,7 +284,9 @@ void TFleetWatch::WorkerLoop() {
            PollReading(job->Devices[i], *device.Type, device.Readings, device.Answer, job->CodePage, job->Separator)});
     }
     cycle->EndedMs = history::NowMs();
-    PostToWindowThread(this, [this, cycle] { TakeCycle(cycle); });
+    // The cycle goes over whole: this thread keeps no share of it, so that
+    // it ends on the window's thread, which read it last.
+    PostToWindowThread(this, [this, cycle = std::move(cycle)] { TakeCycle(cycle); });
   }
 }
 

@@ -333,7 +333,7 @@ void THistoryWindow::Reload() {
       }
     }
     // The window may be gone by then: whether it is, is known on its thread.
-    PostToWindowThread(nullptr, [this, alive, loaded] {
+    PostToWindowThread(nullptr, [this, alive, loaded = std::move(loaded)] {
       if (!*alive) return;
       loading_ = false;
       if (reloadWanted_) {

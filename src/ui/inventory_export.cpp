@@ -63,7 +63,7 @@ void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&
     TFleetPoller poller(timeoutMs, tries);
     auto rows = std::make_shared<std::vector<TInventoryRow>>(ReadInventory(devices, communities, conf, poller, stop_));
     if (stop_) return;
-    PostToWindowThread(this, [this, take, rows] {
+    PostToWindowThread(this, [this, take, rows = std::move(rows)] {
       reader_.join();
       take(*rows);
     });

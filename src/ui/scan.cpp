@@ -77,7 +77,7 @@ void TScan::RunOnThread(const TScanRequest& request, std::function<void(const TS
     outcome->Rows = scan.Run(stop_, progress);
     outcome->Answered = scan.Answered();
     outcome->SocketError = scan.Error();
-    PostToWindowThread(this, [this, outcome, finish] { Guarded(this, [&] { finish(*outcome); }); });
+    PostToWindowThread(this, [this, outcome = std::move(outcome), finish] { Guarded(this, [&] { finish(*outcome); }); });
   });
 }
 
