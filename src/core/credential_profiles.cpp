@@ -1,0 +1,133 @@
+#include "credential_profiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "text.h"
+#include "text_file.h"
+
+namespace qz::app {
+namespace {
+
+using snmp::TSnmpVersion;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The profile of the section, or why it cannot be used.
+std::string ReadProfile(const TConfFile& conf, const TConfFile& secrets, TCredentialProfile& profile) {
+  const std::string section = "Profile " + profile.Name + "/";
+  const auto value = [&](const char* key) { return Trimmed(conf.Value(section + key)); };
+  const auto secret = [&](const char* key) { return secrets.Value(profile.Name + "/" + key); };
+  if (profile.Name.find_first_of("/[]") != std::string::npos) return "a name holds no /, [ or ]";
+  const auto& entries = conf.Entries();
+  if (std::none_of(entries.begin(), entries.end(),
+                   [&](const TConfFile::Entry& entry) { return entry.Section == "Profile " + profile.Name; }))
+    return "there is no [Profile " + profile.Name + "] section";
+  const std::string version = Lower(value("Version"));
+  if (version == "1" || version == "2c") {
+    profile.Version = version == "1" ? TSnmpVersion::V1 : TSnmpVersion::V2c;
+    profile.ReadCommunity = secret("Community");
+    if (profile.ReadCommunity.empty()) return "the secrets file has no Community for it";
+    profile.WriteCommunity = secret("WriteCommunity");
+    if (profile.WriteCommunity.empty()) profile.WriteCommunity = profile.ReadCommunity;
+    return {};
+  }
+  if (version != "3") return "Version=" + version + " is not 1, 2c or 3";
+  profile.Version = TSnmpVersion::V3;
+  profile.User.Name = value("User");
+  if (profile.User.Name.empty() || profile.User.Name.size() > 32) return "User must name a user of 1 to 32 characters";
+  const std::string level = Lower(value("Level"));
+  if (level != "noauthnopriv" && level != "authnopriv" && level != "authpriv")
+    return "Level must be noAuthNoPriv, authNoPriv or authPriv";
+  if (level == "noauthnopriv") return {};
+  const auto auth = snmp::AuthProtocolNamed(value("Auth"));
+  if (!auth || *auth == snmp::TAuthProtocol::None)
+    return "Auth must be MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512";
+  const auto priv = level == "authpriv" ? snmp::PrivProtocolNamed(value("Priv")) : snmp::TPrivProtocol::None;
+  if (!priv || (level == "authpriv" && *priv == snmp::TPrivProtocol::None))
+    return "Priv must be DES, AES, AES-192, AES-256, AES-192-C or AES-256-C";
+  profile.User.Auth = *auth;
+  profile.User.Priv = *priv;
+  profile.User.AuthPassword = secret("AuthPassword");
+  profile.User.PrivPassword = secret("PrivPassword");
+  constexpr size_t kShortestPassword = 8;
+  if (profile.User.AuthPassword.size() < kShortestPassword)
+    return "the secrets file has no AuthPassword of at least 8 characters for it";
+  if (*priv != snmp::TPrivProtocol::None && profile.User.PrivPassword.size() < kShortestPassword)
+    return "the secrets file has no PrivPassword of at least 8 characters for it";
+  return {};
+}
+
+}  // namespace
+
+snmp::TCredentials TCredentialProfile::ForReading() const { return {Version, ReadCommunity, User}; }
+snmp::TCredentials TCredentialProfile::ForWriting() const { return {Version, WriteCommunity, User}; }
+
+bool TProfileChoice::Configured() const {
+  return V3Only || Profiles.size() != 1 || Profiles[0].Name != kV1ProfileName;
+}
+
+const TCredentialProfile* TProfileChoice::Named(const std::string& name) const {
+  for (const auto& profile : Profiles)
+    if (profile.Name == name) return &profile;
+  return nullptr;
+}
+
+TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const std::string& readCommunity,
+                          const std::string& writeCommunity) {
+  TProfileChoice choice;
+  choice.V3Only = Lower(Trimmed(conf.Value("SNMP/V3Only"))) == "true";
+  std::vector<std::string> names = ListItems(conf.Value("SNMP/Profiles"), ',');
+  if (names.empty()) names.push_back(kV1ProfileName);
+  for (const std::string& name : names) {
+    if (choice.Named(name)) continue;
+    TCredentialProfile profile;
+    profile.Name = name;
+    std::string problem;
+    if (name == kV1ProfileName) {
+      profile.ReadCommunity = readCommunity;
+      profile.WriteCommunity = writeCommunity;
+    } else {
+      problem = ReadProfile(conf, secrets, profile);
+    }
+    if (problem.empty() && choice.V3Only && profile.Version != TSnmpVersion::V3)
+      problem = "SNMP/V3Only refuses SNMPv1 and SNMPv2c";
+    if (!problem.empty()) {
+      choice.Problems.push_back("profile " + name + " is not used: " + problem);
+      continue;
+    }
+    choice.Profiles.push_back(std::move(profile));
+  }
+  return choice;
+}
+
+TConfFile ReadSecretsFile(const TConfFile& conf, std::string& why) {
+  why.clear();
+  const std::string path = Trimmed(conf.Value("SNMP/SecretsFile", kSecretsFileName));
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || status.type() == std::filesystem::file_type::not_found) return {};
+  if (!std::filesystem::is_regular_file(status)) {
+    why = path + " is not a file";
+    return {};
+  }
+#ifndef _WIN32
+  using std::filesystem::perms;
+  if ((status.permissions() & (perms::group_all | perms::others_all)) != perms::none) {
+    why = path + ": others may read it (chmod 600 it); its secrets are not used";
+    return {};
+  }
+#endif
+  const TFileRead read = ReadFile(path);
+  if (!read.Error.empty()) {
+    why = path + ": " + read.Error;
+    return {};
+  }
+  return ParseConf(read.Bytes);
+}
+
+}  // namespace qz::app

@@ -1,0 +1,57 @@
+#pragma once
+// Credential profiles: how the program speaks SNMP to a device. A profile is
+// named in QZexplorer.conf, [Profile <name>], with its version and, for
+// SNMPv3, its user, security level and algorithms; its secrets (communities,
+// passwords) stand in a file of their own that only its owner may read,
+// never in the settings files. [SNMP] Profiles lists the profiles a scan
+// tries at each address, in order; "v1" among them is the SNMPv1 of the
+// nine-line settings file (its communities, and [Scan] Communities), which is
+// also the whole list when none is given: the program is then the SNMPv1
+// program it always was. [SNMP] V3Only refuses every profile but SNMPv3.
+#include <string>
+#include <vector>
+
+#include "conf_file.h"
+#include "snmp_session.h"
+
+namespace qz::app {
+
+inline const char* const kV1ProfileName = "v1";
+inline const char* const kSecretsFileName = "QZsecrets.conf";
+inline const char* const kProfilesFileName = "QZprofiles.cfg";
+
+struct TCredentialProfile {
+  std::string Name;
+  snmp::TSnmpVersion Version = snmp::TSnmpVersion::V1;
+  std::string ReadCommunity;
+  std::string WriteCommunity;
+  snmp::TUsmUser User;
+
+  // What reads and writes are sent with.
+  snmp::TCredentials ForReading() const;
+  snmp::TCredentials ForWriting() const;
+};
+
+struct TProfileChoice {
+  // In the order the scan tries them; the v1 profile holds the read and the
+  // write community of the settings file.
+  std::vector<TCredentialProfile> Profiles;
+  bool V3Only = false;
+  // Each profile left out, and why, in plain words.
+  std::vector<std::string> Problems;
+  // Whether anything but the v1 of the settings file is in use.
+  bool Configured() const;
+  const TCredentialProfile* Named(const std::string& name) const;
+};
+
+// secrets: the secrets file as read, [<profile name>] Community,
+// WriteCommunity, AuthPassword, PrivPassword.
+TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const std::string& readCommunity,
+                          const std::string& writeCommunity);
+
+// The secrets file [SNMP] SecretsFile names (kSecretsFileName by default),
+// read when only its owner may read it; none when it is not there. why says
+// what kept it from being read.
+TConfFile ReadSecretsFile(const TConfFile& conf, std::string& why);
+
+}  // namespace qz::app

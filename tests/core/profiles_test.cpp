@@ -1,0 +1,173 @@
+// Credential profiles: what the settings and the secrets file make of them,
+// and a scan over devices that answer SNMPv1 only, SNMPv2c only or SNMPv3
+// only.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "credential_profiles.h"
+#include "peers.h"
+#include "profile_scan.h"
+#include "settings_file.h"
+#include "text_file.h"
+
+using namespace qz::app;
+using namespace qz::test;
+using qz::snmp::TSnmpVersion;
+
+namespace {
+
+constexpr char kConf[] = R"(
+[SNMP]
+Profiles = site-v3, v1, legacy, broken, missing, site-v3, auth-only, open
+[Profile site-v3]
+Version = 3
+User = ops
+Level = authPriv
+Auth = SHA-256
+Priv = AES-256-C
+[Profile legacy]
+Version = 2c
+[Profile broken]
+Version = 3
+User = ops
+Level = authPriv
+Auth = SHA-256
+Priv = Blowfish
+[Profile auth-only]
+Version = 3
+User = reader
+Level = authNoPriv
+Auth = md5
+[Profile open]
+Version = 3
+User = guest
+Level = noAuthNoPriv
+)";
+
+constexpr char kSecrets[] = R"(
+[site-v3]
+AuthPassword = authpass123
+PrivPassword = privpass123
+[legacy]
+Community = site7
+[auth-only]
+AuthPassword = short
+)";
+
+std::vector<std::string> Names(const TProfileChoice& choice) {
+  std::vector<std::string> names;
+  for (const auto& profile : choice.Profiles) names.push_back(profile.Name);
+  return names;
+}
+
+}  // namespace
+
+TEST(CredentialProfiles, TheSettingsFileAloneIsTheV1ProgramOfBefore) {
+  const TProfileChoice choice = ProfilesOf(ParseConf("[Scan]\nCommunities = site7\n"), {}, "kelvor", "stranix");
+  ASSERT_EQ(Names(choice), std::vector<std::string>{"v1"});
+  EXPECT_FALSE(choice.Configured());
+  EXPECT_EQ(choice.Profiles[0].Version, TSnmpVersion::V1);
+  EXPECT_EQ(choice.Profiles[0].ReadCommunity, "kelvor");
+  EXPECT_EQ(choice.Profiles[0].WriteCommunity, "stranix");
+  EXPECT_TRUE(choice.Problems.empty());
+}
+
+TEST(CredentialProfiles, ProfilesAreTriedInTheirOrderAndEachOneLeftOutSaysWhy) {
+  const TProfileChoice choice = ProfilesOf(ParseConf(kConf), ParseConf(kSecrets), "kelvor", "stranix");
+  EXPECT_EQ(Names(choice), (std::vector<std::string>{"site-v3", "v1", "legacy", "open"}));
+  EXPECT_TRUE(choice.Configured());
+  const TCredentialProfile& v3 = *choice.Named("site-v3");
+  EXPECT_EQ(v3.User.Name, "ops");
+  EXPECT_EQ(v3.User.Auth, qz::snmp::TAuthProtocol::Sha256);
+  EXPECT_EQ(v3.User.Priv, qz::snmp::TPrivProtocol::Aes256C);
+  EXPECT_EQ(v3.User.PrivPassword, "privpass123");
+  EXPECT_EQ(choice.Named("legacy")->ForWriting().Community, "site7");
+  EXPECT_EQ(choice.Named("open")->User.Auth, qz::snmp::TAuthProtocol::None);
+  EXPECT_EQ(choice.Problems,
+            (std::vector<std::string>{
+                "profile broken is not used: Priv must be DES, AES, AES-192, AES-256, AES-192-C or AES-256-C",
+                "profile missing is not used: there is no [Profile missing] section",
+                "profile auth-only is not used: the secrets file has no AuthPassword of at least 8 characters for it"}));
+  // Only SNMPv3, when asked.
+  const TProfileChoice strict =
+      ProfilesOf(ParseConf(std::string(kConf) + "[SNMP]\nV3Only = true\n"), ParseConf(kSecrets), "kelvor", "stranix");
+  EXPECT_EQ(Names(strict), (std::vector<std::string>{"site-v3", "open"}));
+  EXPECT_EQ(strict.Problems.at(0), "profile v1 is not used: SNMP/V3Only refuses SNMPv1 and SNMPv2c");
+}
+
+TEST(CredentialProfiles, SecretsOthersMayReadAreNotUsed) {
+  ScratchDir dir("profiles");
+  const std::string path = dir.Path() + "/secrets.conf";
+  ASSERT_EQ(WriteWholeFile(path, kSecrets), "");
+  const TConfFile conf = ParseConf("[SNMP]\nSecretsFile = " + path + "\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::others_read);
+  std::string why;
+  EXPECT_TRUE(ReadSecretsFile(conf, why).Entries().empty());
+  EXPECT_EQ(why, path + ": others may read it (chmod 600 it); its secrets are not used");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(ReadSecretsFile(conf, why).Value("legacy/Community"), "site7");
+  EXPECT_EQ(why, "");
+  // None at all is no problem.
+  EXPECT_TRUE(ReadSecretsFile(ParseConf("[SNMP]\nSecretsFile = " + dir.Path() + "/none\n"), why).Entries().empty());
+  EXPECT_EQ(why, "");
+}
+
+namespace {
+
+// A station for each way of speaking, and one of another maker that
+// answers SNMPv3.
+constexpr char kMixedLab[] = R"(
+[127.0.0.41]
+type = QZ120
+name = Old unit
+versions = 1
+[127.0.0.42]
+type = QZ300
+name = Community unit
+community = site7
+versions = 2c
+[127.0.0.43]
+type = QZ50
+name = Secured unit
+versions = 3
+user ops = SHA-256 authpass123 AES-256-C privpass123
+[127.0.0.44]
+type = QZ120
+enterprise = 8072
+versions = 3
+user ops = SHA-256 authpass123 AES-256-C privpass123
+)";
+
+class ProfileScanTest : public WithSuiteLab<kMixedLab, ::testing::Test> {};
+
+}  // namespace
+
+TEST_F(ProfileScanTest, EachDeviceIsFoundWithTheProfileItAnswers) {
+  const TProfileChoice choice = ProfilesOf(ParseConf(kConf), ParseConf(kSecrets), "kelvor", "stranix");
+  TScanRequest request;
+  request.Start = AddressValue("127.0.0.40");
+  request.Stop = AddressValue("127.0.0.45");
+  request.Communities = {"kelvor"};
+  request.TimeoutMs = 200;
+  request.Tries = 1;
+  TProfiledScan scan(request, choice.Profiles);
+  const std::atomic<bool> stop{false};
+  TScanProgress last;
+  const std::vector<DeviceRow> rows = scan.Run(stop, [&](const TScanProgress& progress) { last = progress; });
+  ASSERT_EQ(rows.size(), 3u);
+  // The LAN interface text ends in the blank the v1 scan keeps too.
+  const auto text = [](const DeviceRow& row) {
+    return row.Address + "|" + row.SysName + "|" + row.SysLocation + "|" + row.DeviceType + "|" + row.LanInterface;
+  };
+  EXPECT_EQ(text(rows[0]), "127.0.0.41|Old unit|lab|QZ120|SNMP station vers. 1.06 ");
+  EXPECT_EQ(text(rows[1]), "127.0.0.42|Community unit|lab|QZ300|SNMP station vers. 1.06 ");
+  EXPECT_EQ(text(rows[2]), "127.0.0.43|Secured unit|lab|QZ50|SNMP station vers. 1.06 ");
+  EXPECT_EQ(scan.Answered(), (std::map<std::string, std::string>{{"127.0.0.41", "kelvor"}}));
+  EXPECT_EQ(scan.ProfileOf(),
+            (std::map<std::string, std::string>{{"127.0.0.42", "legacy"}, {"127.0.0.43", "site-v3"}}));
+  EXPECT_EQ(last.Found, 3u);
+  EXPECT_EQ(last.Settled, last.Total);
+}
