@@ -46,7 +46,7 @@ std::pair<double, size_t> TimedScan(const TScanRequest& request) {
 
 // One address after the other, each read with the retrying GET.
 std::pair<double, size_t> SequentialScan(const TScanRequest& request) {
-  qz::snmp::TSNMPdata get{"", request.Communities.front(), "", "", 0, request.Tries, request.TimeoutMs};
+  qz::snmp::TSNMPdata get{"", request.Communities.front(), "", "", 0, request.Tries, request.TimeoutMs, {}, {}};
   size_t found = 0;
   const auto begin = steady_clock::now();
   for (std::optional<uint32_t> address = request.Start; address; address = NextScanAddress(*address, request.Stop)) {

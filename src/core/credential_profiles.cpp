@@ -105,6 +105,23 @@ TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const
   return choice;
 }
 
+TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& remembered, const std::string& address,
+                       bool write) {
+  TDeviceAccess access;
+  const auto found = remembered.find(address);
+  const TCredentialProfile* profile = found == remembered.end() ? nullptr : choice.Named(found->second);
+  if (!profile) {
+    if (choice.V3Only)
+      access.Refusal = "SNMP/V3Only is set and " + address + " was not found with an SNMPv3 profile (scan again)";
+    return access;
+  }
+  if (profile->Version == TSnmpVersion::V1)
+    access.Community = write ? profile->WriteCommunity : profile->ReadCommunity;
+  else
+    access.Credentials = std::make_shared<const snmp::TCredentials>(write ? profile->ForWriting() : profile->ForReading());
+  return access;
+}
+
 TConfFile ReadSecretsFile(const TConfFile& conf, std::string& why) {
   why.clear();
   const std::string path = Trimmed(conf.Value("SNMP/SecretsFile", kSecretsFileName));

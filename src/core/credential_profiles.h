@@ -8,10 +8,12 @@
 // nine-line settings file (its communities, and [Scan] Communities), which is
 // also the whole list when none is given: the program is then the SNMPv1
 // program it always was. [SNMP] V3Only refuses every profile but SNMPv3.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "conf_file.h"
+#include "device_communities.h"
 #include "snmp_session.h"
 
 namespace qz::app {
@@ -43,6 +45,21 @@ struct TProfileChoice {
   bool Configured() const;
   const TCredentialProfile* Named(const std::string& name) const;
 };
+
+// By device address: the profile a scan found the device with, where that
+// is not v1; kept in kProfilesFileName in the form of the communities' file.
+using TRememberedProfiles = TRememberedCommunities;
+
+// What a device is asked with: its profile's SNMPv2c or SNMPv3 credentials,
+// the community of an SNMPv1 profile of its own, or (both empty) the v1 of
+// the settings file; Refusal says why it may not be asked at all.
+struct TDeviceAccess {
+  std::shared_ptr<const snmp::TCredentials> Credentials;
+  std::string Community;
+  std::string Refusal;
+};
+TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& remembered, const std::string& address,
+                       bool write);
 
 // secrets: the secrets file as read, [<profile name>] Community,
 // WriteCommunity, AuthPassword, PrivPassword.

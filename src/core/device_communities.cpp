@@ -84,16 +84,16 @@ TRememberedCommunities ParseRememberedCommunities(const std::string& fileBytes) 
   return remembered;
 }
 
-TRememberedCommunities ReadRememberedCommunities(std::string* error) {
-  if (!FileExistsAtAll(kCommunitiesFileName)) return {};
-  const TFileRead file = ReadFile(kCommunitiesFileName);
-  if (error) *error = file.Error;
-  return ParseRememberedCommunities(file.Bytes);
+TRememberedCommunities ReadRememberedCommunities(std::string* error, const char* file) {
+  if (!FileExistsAtAll(file)) return {};
+  const TFileRead read = ReadFile(file);
+  if (error) *error = read.Error;
+  return ParseRememberedCommunities(read.Bytes);
 }
 
-std::string WriteRememberedCommunities(const TRememberedCommunities& remembered) {
-  if (remembered.empty() && !FileExistsAtAll(kCommunitiesFileName)) return {};
-  return WriteWholeFile(kCommunitiesFileName, FormatRememberedCommunities(remembered));
+std::string WriteRememberedCommunities(const TRememberedCommunities& remembered, const char* file) {
+  if (remembered.empty() && !FileExistsAtAll(file)) return {};
+  return WriteWholeFile(file, FormatRememberedCommunities(remembered));
 }
 
 }  // namespace qz::app

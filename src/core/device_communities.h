@@ -53,9 +53,11 @@ TRememberedCommunities ParseRememberedCommunities(const std::string& fileBytes);
 
 // kCommunitiesFileName of the current folder; nothing remembered when there
 // is none. error, when given, says why a file there could not be read.
-TRememberedCommunities ReadRememberedCommunities(std::string* error = nullptr);
+// (file: another file of the same form, such as the devices' profiles.)
+TRememberedCommunities ReadRememberedCommunities(std::string* error = nullptr, const char* file = kCommunitiesFileName);
 // Writes kCommunitiesFileName whole (none is made while nothing is
 // remembered); empty, else why not (the old file is then kept).
-std::string WriteRememberedCommunities(const TRememberedCommunities& remembered);
+std::string WriteRememberedCommunities(const TRememberedCommunities& remembered,
+                                       const char* file = kCommunitiesFileName);
 
 }  // namespace qz::app

@@ -1,5 +1,7 @@
 #include "net.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "snmp_exchange.h"
@@ -8,6 +10,7 @@ namespace qz::snmp {
 
 TSNMPdata SnmpRequest;
 std::string SnmpResult;
+std::string SnmpProblem;
 
 namespace {
 std::function<void()>& MessagePump() {
@@ -35,32 +38,126 @@ bool PumpThenGoOn() {
   return !aborted;
 }
 
+// The sessions of the devices asked with credentials, kept between requests
+// so that an SNMPv3 engine is found once. A request takes its session out
+// while it runs: one started by the message pump meanwhile gets its own.
+class TSessionLease {
+ public:
+  explicit TSessionLease(const TSNMPdata& request) : key_(KeyOf(request)) {
+    auto& idle = Idle();
+    if (const auto found = idle.find(key_); found != idle.end()) {
+      session_ = std::move(found->second);
+      idle.erase(found);
+    } else {
+      session_ = std::make_unique<TSnmpSession>(request.Host, *request.Credentials);
+    }
+    session_->SetPatience(request.TimeOut, request.RetryCount);
+    session_->BeforeTry = PumpThenGoOn;
+  }
+  ~TSessionLease() { Idle().insert_or_assign(key_, std::move(session_)); }
+  TSessionLease(const TSessionLease&) = delete;
+  TSessionLease& operator=(const TSessionLease&) = delete;
+  TSnmpSession& operator*() { return *session_; }
+  TSnmpSession* operator->() { return session_.get(); }
+
+ private:
+  static std::map<std::string, std::unique_ptr<TSnmpSession>>& Idle() {
+    static std::map<std::string, std::unique_ptr<TSnmpSession>> idle;
+    return idle;
+  }
+  static std::string KeyOf(const TSNMPdata& request) {
+    const TCredentials& c = *request.Credentials;
+    return request.Host + '\0' + std::to_string(static_cast<int>(c.Version)) + '\0' + c.Community + '\0' +
+           c.User.Name + '\0' + std::to_string(static_cast<int>(c.User.Auth)) + '\0' + c.User.AuthPassword + '\0' +
+           std::to_string(static_cast<int>(c.User.Priv)) + '\0' + c.User.PrivPassword;
+  }
+
+  std::string key_;
+  std::unique_ptr<TSnmpSession> session_;
+};
+
+// An SNMPv2c or SNMPv3 GET of the objects: their values in order, an
+// exception ("noSuchObject") given as the empty value an SNMPv1 agent's
+// missing object leaves.
+bool SessionGet(const TSNMPdata& request, const std::vector<std::string>& oids, std::vector<std::string>& values,
+                int32_t& errorStatus) {
+  TSessionLease session(request);
+  const TSnmpResult result = session->Get(oids);
+  values.clear();
+  errorStatus = 0;
+  SnmpProblem = result.Problem == kSessionNoAnswer ? std::string() : result.Problem;
+  if (!result.Answered()) return false;
+  errorStatus = result.ErrorStatus;
+  for (const std::string& oid : oids) {
+    const auto bound = std::find_if(result.Bindings.begin(), result.Bindings.end(),
+                                    [&](const TSnmpVarBind& binding) { return binding.OID == oid; });
+    values.push_back(bound == result.Bindings.end() || !ExceptionName(bound->ValueType).empty() ? std::string()
+                                                                                                : bound->Value);
+  }
+  constexpr int32_t kGenErr = 5;
+  if (errorStatus == 0 && result.Bindings.size() < oids.size()) errorStatus = kGenErr;
+  return true;
+}
+
+bool Refused(const TSNMPdata& request) {
+  if (request.Refusal.empty()) return false;
+  SnmpProblem = request.Refusal;
+  return true;
+}
+
 }  // namespace
 
 bool NetSnmpGetList(TSNMPdata request, const std::vector<std::string>& oids, std::vector<std::string>& values,
                     int32_t& errorStatus) {
+  SnmpProblem.clear();
+  if (Refused(request)) return false;
+  if (request.Credentials) return SessionGet(request, oids, values, errorStatus);
   return SnmpGetListWithTries(oids, request.Community, request.Host, request.TimeOut, request.RetryCount, PumpThenGoOn,
                               values, errorStatus);
 }
 
 bool NetSnmpGet(TSNMPdata request) {
+  SnmpProblem.clear();
   std::string value;
-  const bool ok =
-      SnmpGetWithTries(request.OID, request.Community, request.Host, request.TimeOut, request.RetryCount, PumpThenGoOn, value);
+  bool ok = false;
+  if (Refused(request)) {
+  } else if (request.Credentials) {
+    std::vector<std::string> values;
+    int32_t errorStatus = 0;
+    ok = SessionGet(request, {request.OID}, values, errorStatus);
+    if (ok) value = values.front();
+  } else {
+    ok = SnmpGetWithTries(request.OID, request.Community, request.Host, request.TimeOut, request.RetryCount,
+                          PumpThenGoOn, value);
+  }
   SnmpResult = ok ? value : kNoResponse;
   return ok;
 }
 
 bool NetSnmpSet(TSNMPdata request, std::string* failure, bool* answered) {
+  SnmpProblem.clear();
   bool ok = false;
   std::optional<int32_t> errorStatus;
-  // A refusal is an answer: asking again would only be refused again.
-  for (int32_t triesLeft = request.RetryCount; !ok && !errorStatus && !aborted && triesLeft > 0; --triesLeft)
-    ok = SnmpSetRequest(request.OID, request.Community, request.Host, request.Value,
-                        request.ValueType, &errorStatus);
+  if (Refused(request)) {
+  } else if (request.Credentials) {
+    TSessionLease session(request);
+    // A SET waits the fixed time of SNMPv1's SET (see SnmpSetRequest).
+    constexpr int32_t kSetTimeoutMs = 500;
+    session->SetPatience(kSetTimeoutMs, request.RetryCount);
+    const TSnmpResult result = session->Set({{request.OID, request.Value, request.ValueType}});
+    if (result.Answered()) errorStatus = result.ErrorStatus;
+    ok = result.Answered() && result.ErrorStatus == 0;
+    if (result.Problem != kSessionNoAnswer) SnmpProblem = result.Problem;
+  } else {
+    // A refusal is an answer: asking again would only be refused again.
+    for (int32_t triesLeft = request.RetryCount; !ok && !errorStatus && !aborted && triesLeft > 0; --triesLeft)
+      ok = SnmpSetRequest(request.OID, request.Community, request.Host, request.Value, request.ValueType, &errorStatus);
+  }
   if (failure) {
     if (ok)
       failure->clear();
+    else if (!SnmpProblem.empty())
+      *failure = SnmpProblem;
     else if (!errorStatus)
       *failure = "no answer from " + request.Host;
     else

@@ -3,8 +3,11 @@
 // of the last GET, and the retrying GET and SET.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "snmp_session.h"
 
 namespace qz::snmp {
 
@@ -16,12 +19,21 @@ struct TSNMPdata {
   int32_t ValueType = 0;
   int32_t RetryCount = 0;
   int32_t TimeOut = 0;
+  // The device's SNMPv2c or SNMPv3 credentials (its credential profile);
+  // none for SNMPv1 with Community, as always.
+  std::shared_ptr<const TCredentials> Credentials;
+  // When set, nothing is sent and the request fails with this reason (a
+  // device that SNMP/V3Only keeps from being asked).
+  std::string Refusal;
 };
 
 inline const std::string kNoResponse = "No response";
 
 extern TSNMPdata SnmpRequest;
 extern std::string SnmpResult;
+// Why the last GET or SET failed, in plain words, where there is more to say
+// than that no answer came (SNMPv3's errors, a refusal); else empty.
+extern std::string SnmpProblem;
 
 // Installs the pump called before every GET try, so that the application
 // can handle the messages waiting in its queue, for as long as the scope

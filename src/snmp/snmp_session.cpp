@@ -12,7 +12,8 @@ constexpr int32_t kLastBoots = INT32_MAX;
 // RFC 3414 3.2 (7): how far an engine's time may lie behind ours.
 constexpr int32_t kTimeWindowSeconds = 150;
 
-constexpr char kNoAnswer[] = "the device did not answer";
+constexpr const char* kNoAnswer = kSessionNoAnswer;
+constexpr char kCalledOff[] = "the request was called off";
 constexpr char kWrongPrivacyPassword[] = "wrong privacy password";
 
 uint8_t LevelOf(const TUsmUser& user) {
@@ -89,6 +90,7 @@ TSnmpResult TSnmpSession::RequestV2c(const TPdu& request) {
   TPdu pdu = request;
   std::vector<int32_t> sent;
   for (int32_t attempt = 0; attempt < tries_; ++attempt) {
+    if (BeforeTry && !BeforeTry()) return Failed(kCalledOff);
     if (attempt > 0) pdu.RequestId = nextId_++ & 0x7FFFFFFF;
     sent.push_back(pdu.RequestId);
     ByteString message = EncodeCommunityMessage(credentials_.Community, pdu);
@@ -145,8 +147,8 @@ bool TSnmpSession::Discover(std::string& problem) {
   TScopedPdu answer;
   TUsmParameters security;
   const TWait wait = ExchangeV3(RequestPdu(pduGetRequest, {}), 0, answer, security);
-  if (wait == TWait::Nothing) {
-    problem = kNoAnswer;
+  if (wait == TWait::Nothing || wait == TWait::CalledOff) {
+    problem = wait == TWait::CalledOff ? kCalledOff : kNoAnswer;
     return false;
   }
   if (security.EngineId.empty()) {
@@ -171,6 +173,7 @@ TSnmpResult TSnmpSession::RequestV3(const TPdu& pdu) {
     TUsmParameters security;
     const TWait wait = ExchangeV3(pdu, level, answer, security);
     if (wait == TWait::Answer) return Answer(answer.Pdu);
+    if (wait == TWait::CalledOff) return Failed(kCalledOff);
     if (wait == TWait::Nothing) {
       // An agent that answers the same user without privacy has checked
       // the authentication: what it could not read was the encryption.
@@ -203,6 +206,7 @@ TSnmpSession::TWait TSnmpSession::ExchangeV3(const TPdu& pdu, uint8_t level, TSc
                                              TUsmParameters& security) {
   std::vector<int32_t> sent;
   for (int32_t attempt = 0; attempt < tries_; ++attempt) {
+    if (BeforeTry && !BeforeTry()) return TWait::CalledOff;
     TV3Message message;
     message.MessageId = nextId_++ & 0x7FFFFFFF;
     message.Flags = level | kFlagReportable;

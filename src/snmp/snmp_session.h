@@ -6,6 +6,7 @@
 // TSnmpExchange.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +52,14 @@ class TSnmpSession {
   TSnmpResult GetBulk(int32_t nonRepeaters, int32_t maxRepetitions, const std::vector<std::string>& oids);
   TSnmpResult Set(const std::vector<TSnmpVarBind>& bindings);
 
+  void SetPatience(int32_t timeoutMs, int32_t tries) {
+    timeoutMs_ = timeoutMs;
+    tries_ = tries < 1 ? 1 : tries;
+  }
+  // Runs before each try; returning false calls the request off (it then
+  // says "the request was called off").
+  std::function<bool()> BeforeTry;
+
   const TRejectedCounts& Rejected() const { return rejected_; }
   // The agent's engine once discovered (SNMPv3).
   const ByteString& EngineId() const { return engine_.Id; }
@@ -64,7 +73,7 @@ class TSnmpSession {
     bool Known = false;
     TUsmKeys Keys;
   };
-  enum class TWait { Answer, Report, Nothing };
+  enum class TWait { Answer, Report, Nothing, CalledOff };
 
   TSnmpResult Request(TPdu pdu);
   TSnmpResult RequestV2c(const TPdu& pdu);
@@ -90,6 +99,9 @@ class TSnmpSession {
   TEngine engine_;
   TRejectedCounts rejected_;
 };
+
+// The problem of a request that got no answer at all.
+inline constexpr const char* kSessionNoAnswer = "the device did not answer";
 
 // What an SNMPv3 error report means, by the OID of its counter:
 // "unknown user", "wrong authentication password" ...; empty for an OID

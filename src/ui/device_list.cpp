@@ -49,6 +49,11 @@ void TfrmMain::LoadDeviceList() {
   if (!communitiesError.empty())
     ShowNotice(QString("The devices' communities %1 cannot be read (%2): every device is asked with the read community")
                    .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(communitiesError.c_str())));
+  std::string profilesError;
+  data_.RememberedProfiles = ReadRememberedCommunities(&profilesError, kProfilesFileName);
+  if (!profilesError.empty())
+    ShowNotice(QString("The devices' profiles %1 cannot be read (%2): scan again to find them with theirs")
+                   .arg(FileShown(kProfilesFileName), QString::fromLocal8Bit(profilesError.c_str())));
 }
 
 void TfrmMain::WarnListCut(const QString& file) {

@@ -178,7 +178,12 @@ bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPa
   snmp::TSNMPdata read = snmp::SnmpRequest;
   read.OID = oid;
   read.Community = window_.Data().ReadCommunityOf(read.Host);
+  window_.Data().AskWith(read, false);
   const bool answered = snmp::NetSnmpGet(read);
+  const std::string problem = answered || snmp::SnmpProblem.empty() ? std::string() : read.Host + ": " + snmp::SnmpProblem;
+  if (!problem.empty() && std::exchange(problemSaid_, problem) != problem)
+    window_.ShowNotice(QString::fromStdString(problem));
+  if (answered) problemSaid_.clear();
   if (!evenInASilentPass) passUnanswered_ = !answered;
   if (std::exchange(listUnanswered_, false) && answered) AskSingly(read.Host, "a list got no answer, a single object did");
   return answered;
@@ -195,6 +200,7 @@ void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
   snmp::TSNMPdata read = snmp::SnmpRequest;
   read.Host = window_.Data().SelectedIP;
   read.Community = window_.Data().ReadCommunityOf(read.Host);
+  window_.Data().AskWith(read, false);
   if (most < 2 || oids.size() < 2 || singly_.count(read.Host) || passUnanswered_) return;
   for (size_t first = 0; first < oids.size(); first += most) {
     const std::vector<std::string> list(oids.begin() + static_cast<std::ptrdiff_t>(first),
@@ -502,6 +508,7 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   write.Value = std::to_string(sender->currentIndex());
   write.ValueType = snmp::berInteger;
   write.Community = window_.Data().Settings.WriteComm;
+  window_.Data().AskWith(write, true);
   std::string failure;
   bool answered = false;
   const int chosenIndex = sender->currentIndex();

@@ -170,6 +170,10 @@ class TDevicePanel : public QObject {
   bool listUnanswered_ = false;
   // The devices asked one object per request, by address.
   std::set<std::string> singly_;
+  // What was said last of why a device could not be read (SNMPv3's errors,
+  // a device SNMP/V3Only keeps from being asked): said once, not at every
+  // object.
+  std::string problemSaid_;
   // Counts the panels built: a read that began with another stops.
   uint64_t built_ = 0;
 };

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "conf_file.h"
+#include "credential_profiles.h"
 #include "device_communities.h"
 #include "device_model.h"
 #include "device_text.h"
 #include "settings_file.h"
+#include "net.h"
 #include "value_limits.h"
 
 namespace qz::app {
@@ -51,6 +53,20 @@ struct GlobalData {
     return TDeviceCommunities::CommunityOf(RememberedCommunities, address, Settings.ReadComm);
   }
   TDeviceCommunities Communities() const { return {Settings.ReadComm, RememberedCommunities}; }
+
+  // The credential profiles in use, and the devices a scan found with one
+  // of them other than v1.
+  TProfileChoice Profiles;
+  TRememberedProfiles RememberedProfiles;
+
+  // Makes the request to its Host go out with the device's profile: its
+  // credentials, its community, or the Community already in it.
+  void AskWith(snmp::TSNMPdata& request, bool write) const {
+    const TDeviceAccess access = AccessOf(Profiles, RememberedProfiles, request.Host, write);
+    request.Credentials = access.Credentials;
+    request.Refusal = access.Refusal;
+    if (!access.Community.empty()) request.Community = access.Community;
+  }
 
 };
 

@@ -170,6 +170,9 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // Settings page
   void EstablishSettings();
   void LoadConf();
+  // The credential profiles of QZexplorer.conf and the secrets file; what
+  // keeps one from being used is said.
+  void LoadProfiles();
   void SaveConf();
   void ConfChanged() override { SaveConf(); }
   // Shows every device text again after the code page changed.

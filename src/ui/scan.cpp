@@ -1,5 +1,7 @@
 #include "scan.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "net.h"
 #include "net_errors.h"
 #include "process_hooks.h"
+#include "profile_scan.h"
 #include "scan_range.h"
 #include "text.h"
 #include "text_file.h"
@@ -71,12 +74,24 @@ void TScan::RescanWhenFree() {
 void TScan::RunOnThread(const TScanRequest& request, std::function<void(const TScanProgress&)> progress,
                         std::function<void(const TScanOutcome&)> finish) {
   stop_ = false;
-  thread_ = std::thread([this, request, progress = std::move(progress), finish = std::move(finish)] {
-    TNetworkScan scan(request);
+  // Without profiles the scan is the SNMPv1 scan it always was.
+  const TProfileChoice& profiles = window_.Data().Profiles;
+  std::optional<std::vector<TCredentialProfile>> tried;
+  if (profiles.Configured()) tried = profiles.Profiles;
+  thread_ = std::thread([this, request, tried, progress = std::move(progress), finish = std::move(finish)] {
     auto outcome = std::make_shared<TScanOutcome>();
-    outcome->Rows = scan.Run(stop_, progress);
-    outcome->Answered = scan.Answered();
-    outcome->SocketError = scan.Error();
+    if (tried) {
+      TProfiledScan scan(request, *tried);
+      outcome->Rows = scan.Run(stop_, progress);
+      outcome->Answered = scan.Answered();
+      outcome->ProfileOf = scan.ProfileOf();
+      outcome->SocketError = scan.Error();
+    } else {
+      TNetworkScan scan(request);
+      outcome->Rows = scan.Run(stop_, progress);
+      outcome->Answered = scan.Answered();
+      outcome->SocketError = scan.Error();
+    }
     PostToWindowThread(this, [this, outcome = std::move(outcome), finish] { Guarded(this, [&] { finish(*outcome); }); });
   });
 }
@@ -238,11 +253,20 @@ void TScan::RememberCommunities(const TScanOutcome& outcome, const std::vector<D
   GlobalData& data = window_.Data();
   TRememberedCommunities after =
       RememberedAfterScan(data.RememberedCommunities, replaced, outcome.Answered, data.Settings.ReadComm);
-  if (after == data.RememberedCommunities) return;
-  data.RememberedCommunities = std::move(after);
-  if (const std::string failure = WriteRememberedCommunities(data.RememberedCommunities); !failure.empty())
-    window_.ShowNotice(QString("The devices' communities could not be written to %1: %2")
-                           .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(failure.c_str())));
+  if (after != data.RememberedCommunities) {
+    data.RememberedCommunities = std::move(after);
+    if (const std::string failure = WriteRememberedCommunities(data.RememberedCommunities); !failure.empty())
+      window_.ShowNotice(QString("The devices' communities could not be written to %1: %2")
+                             .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(failure.c_str())));
+  }
+  // A device found by the v1 profile has no profile to remember.
+  TRememberedProfiles profiles = RememberedAfterScan(data.RememberedProfiles, replaced, outcome.ProfileOf, {});
+  for (const auto& [address, community] : outcome.Answered) profiles.erase(address);
+  if (profiles == data.RememberedProfiles) return;
+  data.RememberedProfiles = std::move(profiles);
+  if (const std::string failure = WriteRememberedCommunities(data.RememberedProfiles, kProfilesFileName); !failure.empty())
+    window_.ShowNotice(QString("The devices' profiles could not be written to %1: %2")
+                           .arg(FileShown(kProfilesFileName), QString::fromLocal8Bit(failure.c_str())));
 }
 
 void TScan::ShowDeviceCount() {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "credential_profiles.h"
 #include "device_communities.h"
 #include "device_list_file.h"
 #include "network_scan.h"
@@ -26,6 +27,7 @@ class TWindowServices;
 struct TScanOutcome {
   std::vector<DeviceRow> Rows;
   TRememberedCommunities Answered;  // the community each found device answered
+  TRememberedProfiles ProfileOf;     // the profile each found device answered, where not v1
   int SocketError = 0;              // why the scan could not start (0 when it ran)
 };
 

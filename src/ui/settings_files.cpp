@@ -11,7 +11,8 @@
 namespace qz::app {
 
 void TfrmMain::EstablishSettings() {
-  for (const char* file : {kSettingsFileName, kDeviceListFileName, kConfFileName, kCommunitiesFileName}) RemoveLeftoverTemporary(file);
+  for (const char* file : {kSettingsFileName, kDeviceListFileName, kConfFileName, kCommunitiesFileName, kProfilesFileName})
+    RemoveLeftoverTemporary(file);
   LoadConf();
   if (FileExists(kSettingsFileName)) {
     data_.Settings = LoadSettingsFile(kSettingsFileName);
@@ -25,6 +26,18 @@ void TfrmMain::EstablishSettings() {
   }
   data_.StartIPValue = AddressValue(data_.Settings.StartIP);
   data_.StopIPValue = AddressValue(data_.Settings.StopIP);
+  LoadProfiles();
+}
+
+void TfrmMain::LoadProfiles() {
+  std::string why;
+  const TConfFile secrets = ReadSecretsFile(data_.Conf, why);
+  data_.Profiles = ProfilesOf(data_.Conf, secrets, data_.Settings.ReadComm, data_.Settings.WriteComm);
+  std::vector<std::string> problems = data_.Profiles.Problems;
+  if (!why.empty()) problems.insert(problems.begin(), why);
+  QStringList said;
+  for (const std::string& problem : problems) said << QString::fromStdString(problem);
+  if (!said.isEmpty()) ShowNotice("SNMP: " + said.join("; "));
 }
 
 std::string TfrmMain::ValidateNumberSettings() {

@@ -90,6 +90,7 @@ void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const cha
   write.Host = window_.Data().SelectedIP;
   write.OID = oid;
   write.Community = window_.Data().Settings.WriteComm;
+  window_.Data().AskWith(write, true);
   write.Value = value;
   write.ValueType = snmp::berOctetString;
   std::string failure;

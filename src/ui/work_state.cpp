@@ -89,7 +89,10 @@ bool TfrmMain::CheckIdentity() {
   const std::string shown = cbAdrIP->currentText().toStdString();
   if (identity.LanInterface == kUnknown) {
     EndReadPass();
-    Halt("Device at " + shown + " not responding. Please rescan", identity);
+    // SNMPv3's errors and a refusal say more than that nothing came.
+    Halt(snmp::SnmpProblem.empty() ? "Device at " + shown + " not responding. Please rescan"
+                                   : "Device at " + shown + " cannot be asked: " + snmp::SnmpProblem,
+         identity);
     return false;
   }
   const DeviceRow* device = data_.Devices.At(cbAdrIP->currentIndex());

@@ -8,6 +8,7 @@
 
 #include "credential_profiles.h"
 #include "peers.h"
+#include "crypto.h"
 #include "profile_scan.h"
 #include "settings_file.h"
 #include "text_file.h"
@@ -98,6 +99,9 @@ TEST(CredentialProfiles, ProfilesAreTriedInTheirOrderAndEachOneLeftOutSaysWhy) {
 }
 
 TEST(CredentialProfiles, SecretsOthersMayReadAreNotUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows file has no mode bits for others";
+#endif
   ScratchDir dir("profiles");
   const std::string path = dir.Path() + "/secrets.conf";
   ASSERT_EQ(WriteWholeFile(path, kSecrets), "");
@@ -146,6 +150,7 @@ class ProfileScanTest : public WithSuiteLab<kMixedLab, ::testing::Test> {};
 }  // namespace
 
 TEST_F(ProfileScanTest, EachDeviceIsFoundWithTheProfileItAnswers) {
+  if (!qz::snmp::crypto::Available()) GTEST_SKIP() << "no cryptography for SNMPv3 in this build";
   const TProfileChoice choice = ProfilesOf(ParseConf(kConf), ParseConf(kSecrets), "kelvor", "stranix");
   TScanRequest request;
   request.Start = AddressValue("127.0.0.40");

@@ -73,7 +73,7 @@ TEST_F(AgentTest, RefusedSetsFailWithTheAgentsErrorStatus) {
   ASSERT_TRUE(errorStatus.has_value());
   EXPECT_GT(*errorStatus, 0);
   EXPECT_EQ(SnmpGetText(kAddress, "1.3.6.1.4.1.98361.9.1.0"), "-5");
-  TSNMPdata request{"1.3.6.1.4.1.98361.9.1.0", "stranix", kAddress, "9", berInteger, 2, 100};
+  TSNMPdata request{"1.3.6.1.4.1.98361.9.1.0", "stranix", kAddress, "9", berInteger, 2, 100, {}, {}};
   std::string failure;
   EXPECT_FALSE(NetSnmpSet(request, &failure));
   EXPECT_EQ(failure, RefusalText(*errorStatus));
@@ -81,7 +81,8 @@ TEST_F(AgentTest, RefusedSetsFailWithTheAgentsErrorStatus) {
 
 TEST(ErrorStatusNames, AreTheProtocolsNames) {
   const std::pair<int32_t, const char*> cases[] = {{0, "noError"}, {1, "tooBig"},  {2, "noSuchName"}, {3, "badValue"},
-                                                   {4, "readOnly"}, {5, "genErr"}, {6, "unknown"},     {-1, "unknown"}};
+                                                   {4, "readOnly"}, {5, "genErr"}, {6, "noAccess"},    {17, "notWritable"},
+                                                   {18, "inconsistentName"}, {19, "unknown"}, {-1, "unknown"}};
   for (auto [status, name] : cases) EXPECT_EQ(ErrorStatusName(status), name) << status;
 }
 
@@ -91,7 +92,9 @@ TEST(RefusalTexts, SayWhatTheDeviceMeantInPlainWords) {
       {3, "the device refused the value (badValue)"},
       {4, "the device does not let this object be written (readOnly)"},
       {5, "the device failed to take the value (genErr)"},
-      {17, "the device refused the write with error-status 17 (unknown)"},
+      {6, "the device does not let this object be reached (noAccess)"},
+      {17, "the device does not let this object be written (notWritable)"},
+      {19, "the device refused the write with error-status 19 (unknown)"},
       {-1, "the device refused the write with error-status -1 (unknown)"}};
   for (auto [status, text] : cases) EXPECT_EQ(RefusalText(status), text) << status;
 }

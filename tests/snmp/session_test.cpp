@@ -90,6 +90,10 @@ TCredentials V2c(const std::string& community) {
 
 class SessionTest : public qz::test::WithSuiteLab<kLab, ::testing::Test> {};
 
+// SNMPv3 with authentication, which a build without cryptography refuses.
+#define SKIP_WITHOUT_CRYPTOGRAPHY() \
+  if (!crypto::Available()) GTEST_SKIP() << "no cryptography in this build"
+
 struct TUserCase {
   const char* Name;
   const char* Auth;
@@ -99,6 +103,7 @@ struct TUserCase {
 }  // namespace
 
 TEST(UsmKeys, PasswordsGiveTheKeysOfRfc3414) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
   const ByteString engine = qz::test::Hex("00 00 00 00 00 00 00 00 00 00 00 02");
   const struct {
     crypto::THash Hash;
@@ -113,6 +118,7 @@ TEST(UsmKeys, PasswordsGiveTheKeysOfRfc3414) {
 }
 
 TEST_F(SessionTest, EveryAuthenticationAndPrivacyReadsTheDevice) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
   const TUserCase users[] = {
     {"md5", "MD5", "none"},
     {"md5des", "MD5", "DES"},
@@ -168,6 +174,7 @@ TEST_F(SessionTest, EveryAuthenticationAndPrivacyReadsTheDevice) {
 }
 
 TEST_F(SessionTest, WhatGoesWrongIsSaidInPlainWords) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
   const auto with = [](TCredentials credentials, const std::string& authPassword, const std::string& privPassword) {
     if (!authPassword.empty()) credentials.User.AuthPassword = authPassword;
     if (!privPassword.empty()) credentials.User.PrivPassword = privPassword;
@@ -196,6 +203,7 @@ TEST_F(SessionTest, WhatGoesWrongIsSaidInPlainWords) {
 }
 
 TEST_F(SessionTest, AWriteWithPrivacyIsReadBackFromOutside) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
   TSnmpSession session(kSecured, V3("sha512aes256", "SHA-512", "AES-256"), 1000, 1);
   const TSnmpResult written = session.Set({{"1.3.6.1.2.1.1.6.0", "Hall C", berOctetString}});
   ASSERT_EQ(written.Problem, "");
@@ -234,6 +242,7 @@ TEST_F(SessionTest, ACommunityDeviceAnswersBulkAndNamesWhatItLacks) {
 }
 
 TEST_F(SessionTest, NoCommunityAndNoObjectGoesOnTheWireToAnSnmpv3Device) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
   qz::test::UdpCapture capture;
   if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
   TSnmpSession session(kSecured, V3("sha256aes", "SHA-256", "AES"), 1000, 1);
@@ -252,7 +261,7 @@ TEST_F(SessionTest, NoCommunityAndNoObjectGoesOnTheWireToAnSnmpv3Device) {
 // Received messages that are not what they say: nothing of them is read
 // past what fails.
 TEST(UsmMessages, TamperedOrTruncatedMessagesAreRefused) {
-  if (!crypto::Available()) GTEST_SKIP() << "no cryptography in this build";
+  SKIP_WITHOUT_CRYPTOGRAPHY();
   TUsmUser user{"alice", TAuthProtocol::Sha256, "authpass123", TPrivProtocol::Aes128, "privpass123"};
   const ByteString engine = qz::test::Hex("80 00 1F 88 80 01 02 03 04 05 06 07 08");
   const auto keys = LocalizedKeys(user, engine);

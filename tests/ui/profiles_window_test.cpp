@@ -1,0 +1,119 @@
+// Credential profiles in the window: a scan finds each device with the
+// profile it answers, and the panel reads and writes each with its own.
+#include <filesystem>
+#include <set>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "capture.h"
+#include "peers.h"
+#include "usm.h"
+#include "window_fixture.h"
+
+using namespace qz::test;
+
+namespace {
+
+constexpr char kProfilesLab[] = R"(
+[127.0.0.131]
+type = QZ120
+name = Plain unit
+location = East
+versions = 1
+[127.0.0.133]
+type = QZ300
+name = Secured unit
+location = West
+versions = 3
+user ops = SHA-512 authpass123 AES privpass123
+)";
+
+constexpr char kProfilesConf[] =
+    "[SNMP]\r\nProfiles = v1, site\r\n[Profile site]\r\nVersion = 3\r\nUser = ops\r\nLevel = authPriv\r\n"
+    "Auth = SHA-512\r\nPriv = AES\r\n";
+constexpr char kSecrets[] = "[site]\r\nAuthPassword = authpass123\r\nPrivPassword = privpass123\r\n";
+
+class ProfilesWindowTest : public WithSuiteLab<kProfilesLab, WindowTest> {
+ protected:
+  void WriteProfiles(const std::string& more = {}) {
+    WriteFileBytes(WorkingFile("QZexplorer.conf"), kProfilesConf + more);
+    WriteFileBytes(WorkingFile("QZsecrets.conf"), kSecrets);
+    std::filesystem::permissions(WorkingFile("QZsecrets.conf"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  // Whether every request sent to the SNMPv3 device from index from on is an
+  // SNMPv3 message that carries no community.
+  static bool OnlySnmpv3Sent(const UdpCapture& capture, size_t from) {
+    const auto sent = capture.SentTo("127.0.0.133");
+    for (size_t i = from; i < sent.size(); ++i)
+      if (!qz::snmp::DecodeV3Envelope(sent[i].Payload) || sent[i].Payload.find("kelvor") != std::string::npos ||
+          sent[i].Payload.find("stranix") != std::string::npos)
+        return false;
+    return sent.size() > from;
+  }
+};
+
+}  // namespace
+
+TEST_F(ProfilesWindowTest, ADeviceFoundWithItsProfileIsReadAndWrittenWithItAlone) {
+  UdpCapture capture;
+  if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
+  WriteProfiles();
+  Start(SettingsFile("127.0.0.131", "127.0.0.133", "true", "200", "1"), std::nullopt, true);
+  ASSERT_TRUE(WaitUntil([&] { return Seam().State().Devices.Count() == 2 && !Seam().Scan().Running(); }, 15000));
+  ASSERT_TRUE(WaitForWork("state Fill data"));
+  const std::string remembered = ReadFileBytes(WorkingFile("QZprofiles.cfg"));
+  EXPECT_EQ(remembered.substr(remembered.find('\n') + 1), "127.0.0.133\tsite\r\n");
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZcommunities.cfg")), "");
+
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "after a restart" : "after the scan");
+    if (restarted) {
+      window_.reset();
+      Start(SettingsFile("127.0.0.131", "127.0.0.133", "false", "200", "1"), std::nullopt);
+      ASSERT_TRUE(WaitForWork("state Fill data"));
+    }
+    const size_t from = capture.SentTo("127.0.0.133").size();
+    ASSERT_NO_FATAL_FAILURE(Select(1));
+    EXPECT_EQ(Control<QComboBox>("cbAdrIP")->currentText(), "127.0.0.133");
+    EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Secured unit");
+    ASSERT_FALSE(Seam().Panel().DynMeas().empty());
+    EXPECT_NE(Seam().Panel().DynMeas()[0].ValueEdit->text(), "???");
+    EXPECT_TRUE(OnlySnmpv3Sent(capture, from));
+  }
+  // A rename goes out with the profile too, and the device holds it.
+  const size_t from = capture.SentTo("127.0.0.133").size();
+  TypeText(Control<QLineEdit>("edSysName"), "Renamed secured unit");
+  QTest::keyClick(Control<QLineEdit>("edSysName"), Qt::Key_Return);
+  EXPECT_TRUE(OnlySnmpv3Sent(capture, from));
+  EXPECT_EQ(RunCommand("snmpget -v3 -l authPriv -u ops -a SHA-512 -A authpass123 -x AES -X privpass123 -Oqv "
+                       "127.0.0.133 1.3.6.1.2.1.1.5.0"),
+            "\"Renamed secured unit\"\n");
+  EXPECT_TRUE(RunCommand("snmpset -v3 -l authPriv -u ops -a SHA-512 -A authpass123 -x AES -X privpass123 -Oqv "
+                         "127.0.0.133 1.3.6.1.2.1.1.5.0 s 'Secured unit'")
+                  .find("Secured unit") != std::string::npos);
+}
+
+TEST_F(ProfilesWindowTest, OnlySnmpv3KeepsADeviceWithoutAnSnmpv3ProfileUnasked) {
+  UdpCapture capture;
+  if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
+  WriteProfiles("[SNMP]\r\nV3Only = true\r\n");
+  WriteFileBytes(WorkingFile("QZprofiles.cfg"), kListHeader + "127.0.0.133\tsite\r\n");
+  Start(SettingsFile("127.0.0.131", "127.0.0.133", "false", "200", "1"),
+        kListHeader + "127.0.0.131\tPlain unit\tEast\tQZ120\tSNMP station vers. 1.06 \r\n" +
+            "127.0.0.133\tSecured unit\tWest\tQZ300\tSNMP station vers. 1.06 \r\n");
+  EXPECT_TRUE(Control<QLabel>("lbNotice")->text().contains("profile v1 is not used: SNMP/V3Only refuses SNMPv1 and SNMPv2c"))
+      << Control<QLabel>("lbNotice")->text().toStdString();
+  ASSERT_TRUE(WaitForStatus("state Halted", 10000));
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(),
+            "Device at 127.0.0.131 cannot be asked: SNMP/V3Only is set and 127.0.0.131 was not found with an SNMPv3 "
+            "profile (scan again)");
+  EXPECT_TRUE(capture.SentTo("127.0.0.131").empty());
+  const size_t from = capture.SentTo("127.0.0.133").size();
+  ASSERT_NO_FATAL_FAILURE(Select(1));
+  EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Secured unit");
+  EXPECT_TRUE(OnlySnmpv3Sent(capture, from));
+}
