@@ -67,7 +67,7 @@ std::vector<std::string> Qz300Oids() {
 void PollCycles(uint32_t count, uint32_t served, int cycles, const char* what) {
   const auto oids = Qz300Oids();
   std::vector<TFleetQuery> queries;
-  for (uint32_t i = 0; i < count; ++i) queries.push_back({kFirst + i, oids, "kelvor"});
+  for (uint32_t i = 0; i < count; ++i) queries.push_back({kFirst + i, oids, "kelvor", nullptr});
   const int32_t timeoutMs = 100, tries = 2;
   TFleetPoller poller(timeoutMs, tries);
   std::atomic<bool> stop{false};

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "conf_file.h"
+#include "credential_profiles.h"
 #include "device_communities.h"
 #include "device_list_file.h"
 #include "event_log.h"
@@ -56,10 +57,17 @@ TWorkFolder ReadWorkFolder(bool needsList) {
   }
   folder.Devices = ParseDeviceList(list.Bytes);
   std::string communitiesError;
-  folder.Communities = {folder.Settings.ReadComm, ReadRememberedCommunities(&communitiesError)};
+  folder.Communities = {folder.Settings.ReadComm, ReadRememberedCommunities(&communitiesError), {}, {}};
   if (!communitiesError.empty())
     folder.Problem = std::string("the devices' communities ") + kCommunitiesFileName + " cannot be read (" +
                      communitiesError + ")";
+  // The devices found with a credential profile are asked with it, as the
+  // window asks them.
+  std::string secretsError, profilesError;
+  const TConfFile secrets = ReadSecretsFile(folder.Conf, secretsError);
+  const TProfileChoice profiles = ProfilesOf(folder.Conf, secrets, folder.Settings.ReadComm, folder.Settings.WriteComm);
+  folder.Communities = WithProfiles(std::move(folder.Communities), folder.Devices, profiles,
+                                    ReadRememberedCommunities(&profilesError, kProfilesFileName));
   return folder;
 }
 

@@ -122,6 +122,17 @@ TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& 
   return access;
 }
 
+TDeviceCommunities WithProfiles(TDeviceCommunities communities, const std::vector<DeviceRow>& devices,
+                                const TProfileChoice& choice, const TRememberedProfiles& remembered) {
+  for (const DeviceRow& device : devices) {
+    TDeviceAccess access = AccessOf(choice, remembered, device.Address, false);
+    if (access.Credentials) communities.Credentials[device.Address] = std::move(access.Credentials);
+    if (!access.Community.empty()) communities.Remembered[device.Address] = access.Community;
+    if (!access.Refusal.empty()) communities.Unasked.insert(device.Address);
+  }
+  return communities;
+}
+
 TConfFile ReadSecretsFile(const TConfFile& conf, std::string& why) {
   why.clear();
   const std::string path = Trimmed(conf.Value("SNMP/SecretsFile", kSecretsFileName));

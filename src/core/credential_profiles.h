@@ -61,6 +61,11 @@ struct TDeviceAccess {
 TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& remembered, const std::string& address,
                        bool write);
 
+// The communities the devices are asked with, completed with what their
+// profiles ask: credentials, a profile's own community, or not being asked.
+TDeviceCommunities WithProfiles(TDeviceCommunities communities, const std::vector<DeviceRow>& devices,
+                                const TProfileChoice& choice, const TRememberedProfiles& remembered);
+
 // secrets: the secrets file as read, [<profile name>] Community,
 // WriteCommunity, AuthPassword, PrivPassword.
 TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const std::string& readCommunity,

@@ -9,10 +9,13 @@
 // before: changing it in the settings still changes what they are asked with.
 // Communities are bytes: they are kept as they came, UTF-8 or not.
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "device_list_file.h"
+#include "snmp_session.h"
 
 namespace qz::app {
 
@@ -29,6 +32,11 @@ using TRememberedCommunities = std::map<std::string, std::string>;
 struct TDeviceCommunities {
   std::string ReadCommunity;
   TRememberedCommunities Remembered;
+  // The devices asked with the SNMPv2c or SNMPv3 credentials of their
+  // profile, and those that may not be asked at all (SNMP/V3Only), by
+  // address.
+  std::map<std::string, std::shared_ptr<const snmp::TCredentials>> Credentials;
+  std::set<std::string> Unasked;
 
   // The community the device at address is asked with.
   const std::string& Of(const std::string& address) const { return CommunityOf(Remembered, address, ReadCommunity); }

@@ -1,22 +1,35 @@
 #include "fleet_poller.h"
 
 #include <algorithm>
+#include <thread>
+
+#include "settings_file.h"
 
 namespace qz::app {
 
 TFleetPoller::TFleetPoller(int32_t timeoutMs, int32_t tries, snmp::TPacing pacing)
-    : gets_(timeoutMs, tries, pacing), mostPending_(2 * static_cast<size_t>(std::max(1, pacing.MaxInFlight))) {}
+    : gets_(timeoutMs, tries, pacing),
+      mostPending_(2 * static_cast<size_t>(std::max(1, pacing.MaxInFlight))),
+      timeoutMs_(timeoutMs),
+      tries_(tries) {}
 
 std::vector<TFleetAnswer> TFleetPoller::Poll(const std::vector<TFleetQuery>& queries, const std::atomic<bool>& stop) {
   std::vector<TFleetAnswer> answers(queries.size());
   for (size_t i = 0; i < queries.size(); ++i) answers[i].Values.resize(queries[i].Oids.size());
   pieces_.clear();
+  // The devices with credentials are asked meanwhile, beside this thread's
+  // SNMPv1 requests.
+  std::thread sessions([&] { PollWithSessions(queries, answers, stop); });
   size_t nextQuery = 0;
   while (!stop) {
     // Only as many devices are taken on as can be asked soon: a fleet of
     // thousands costs no memory for the requests still to come.
     while (nextQuery < queries.size() && gets_.Pending() < mostPending_) {
       const TFleetQuery& query = queries[nextQuery];
+      if (query.Credentials) {
+        ++nextQuery;
+        continue;
+      }
       const size_t step = singly_.count(query.Address) ? 1 : kMostObjectsPerRequest;
       for (size_t first = 0; first < query.Oids.size(); first += step)
         Ask(queries, {nextQuery, first, std::min(step, query.Oids.size() - first)});
@@ -25,7 +38,50 @@ std::vector<TFleetAnswer> TFleetPoller::Poll(const std::vector<TFleetQuery>& que
     if (gets_.Pending() == 0) break;
     for (const auto& answer : gets_.Service(50)) Take(queries, answer, answers);
   }
+  sessions.join();
   return answers;
+}
+
+void TFleetPoller::PollWithSessions(const std::vector<TFleetQuery>& queries, std::vector<TFleetAnswer>& answers,
+                                    const std::atomic<bool>& stop) {
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < queries.size(); ++i) {
+    const TFleetQuery& query = queries[i];
+    if (!query.Credentials || query.Oids.empty()) continue;
+    TKeptSession& kept = sessions_[query.Address];
+    if (!kept.Session || kept.Credentials != query.Credentials)
+      kept = {query.Credentials, std::make_unique<snmp::TSnmpSession>(DottedAddress(query.Address), *query.Credentials,
+                                                                        timeoutMs_, tries_)};
+    asked.push_back(i);
+  }
+  std::atomic<size_t> next{0};
+  // Each asker touches only the answers and the session of its device.
+  const auto ask = [&] {
+    for (size_t at = next++; at < asked.size() && !stop; at = next++) {
+      const TFleetQuery& query = queries[asked[at]];
+      snmp::TSnmpSession& session = *sessions_.at(query.Address).Session;
+      TFleetAnswer& device = answers[asked[at]];
+      for (size_t first = 0; first < query.Oids.size() && !stop; first += kMostObjectsPerRequest) {
+        const std::vector<std::string> oids(
+            query.Oids.begin() + static_cast<std::ptrdiff_t>(first),
+            query.Oids.begin() + static_cast<std::ptrdiff_t>(std::min(first + kMostObjectsPerRequest, query.Oids.size())));
+        const snmp::TSnmpResult result = session.Get(oids);
+        if (!result.Answered()) break;
+        device.Answered = true;
+        // An object the agent does not hold (an exception, or the list
+        // refused) is answered with an empty text, as SNMPv1's refusal is.
+        for (size_t i = 0; i < oids.size(); ++i) {
+          const bool held = result.ErrorStatus == 0 && i < result.Bindings.size() &&
+                            result.Bindings[i].OID == oids[i] && snmp::ExceptionName(result.Bindings[i].ValueType).empty();
+          device.Values[first + i] = held ? result.Bindings[i].Value : std::string();
+        }
+      }
+    }
+  };
+  std::vector<std::thread> askers;
+  constexpr size_t kMostSessionsAtOnce = 32;
+  for (size_t i = 0; i < std::min(kMostSessionsAtOnce, asked.size()); ++i) askers.emplace_back(ask);
+  for (std::thread& asker : askers) asker.join();
 }
 
 void TFleetPoller::Ask(const std::vector<TFleetQuery>& queries, const Piece& piece) {

@@ -7,12 +7,15 @@
 // worker of its own).
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "parallel_get.h"
+#include "snmp_session.h"
 
 namespace qz::app {
 
@@ -20,6 +23,9 @@ struct TFleetQuery {
   uint32_t Address = 0;  // IPv4, host order
   std::vector<std::string> Oids;
   std::string Community;  // the read community the device is asked with
+  // The device's SNMPv2c or SNMPv3 credentials, which it is asked with in
+  // place of the community; a device asked so goes by a session of its own.
+  std::shared_ptr<const snmp::TCredentials> Credentials;
 };
 
 struct TFleetAnswer {
@@ -54,6 +60,10 @@ class TFleetPoller {
     size_t Count;
   };
   void Ask(const std::vector<TFleetQuery>& queries, const Piece& piece);
+  // The queries with credentials, each device by its session, a few dozen
+  // at once.
+  void PollWithSessions(const std::vector<TFleetQuery>& queries, std::vector<TFleetAnswer>& answers,
+                        const std::atomic<bool>& stop);
   void Take(const std::vector<TFleetQuery>& queries, const snmp::TParallelGets::Answer& answer,
             std::vector<TFleetAnswer>& answers);
 
@@ -61,6 +71,15 @@ class TFleetPoller {
   size_t mostPending_;  // requests queued or open at once
   std::unordered_set<uint32_t> singly_;
   std::vector<Piece> pieces_;  // of the poll running, by tag
+  int32_t timeoutMs_;
+  int32_t tries_;
+  // A device's session lasts from poll to poll, so that its SNMPv3 engine
+  // is found once; it is made anew when its credentials change.
+  struct TKeptSession {
+    std::shared_ptr<const snmp::TCredentials> Credentials;
+    std::unique_ptr<snmp::TSnmpSession> Session;
+  };
+  std::map<uint32_t, TKeptSession> sessions_;
 };
 
 }  // namespace qz::app

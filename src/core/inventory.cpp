@@ -110,9 +110,15 @@ std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, co
   std::vector<TPolledDevice> polled(devices.size());
   for (size_t i = 0; i < devices.size(); ++i) {
     polled[i].Type = &types.Of(devices[i].DeviceType);
-    queries.push_back({AddressValue(devices[i].Address),
-                       identity ? InventoryOids(*polled[i].Type) : FleetOids(*polled[i].Type),
-                       communities.Of(devices[i].Address)});
+    const std::string& address = devices[i].Address;
+    const auto credentials = communities.Credentials.find(address);
+    // A device that may not be asked is asked nothing and stays unanswered.
+    queries.push_back({AddressValue(address),
+                       communities.Unasked.count(address) ? std::vector<std::string>()
+                       : identity                         ? InventoryOids(*polled[i].Type)
+                                                          : FleetOids(*polled[i].Type),
+                       communities.Of(address),
+                       credentials == communities.Credentials.end() ? nullptr : credentials->second});
   }
   const std::vector<TFleetAnswer> answers = poller.Poll(queries, stop);
   for (size_t i = 0; i < answers.size() && i < polled.size(); ++i) {

@@ -118,19 +118,14 @@ bool NetSnmpGetList(TSNMPdata request, const std::vector<std::string>& oids, std
 
 bool NetSnmpGet(TSNMPdata request) {
   SnmpProblem.clear();
-  std::string value;
+  std::vector<std::string> values{std::string()};
+  int32_t errorStatus = 0;
   bool ok = false;
-  if (Refused(request)) {
-  } else if (request.Credentials) {
-    std::vector<std::string> values;
-    int32_t errorStatus = 0;
-    ok = SessionGet(request, {request.OID}, values, errorStatus);
-    if (ok) value = values.front();
-  } else {
-    ok = SnmpGetWithTries(request.OID, request.Community, request.Host, request.TimeOut, request.RetryCount,
-                          PumpThenGoOn, value);
-  }
-  SnmpResult = ok ? value : kNoResponse;
+  if (!Refused(request))
+    ok = request.Credentials ? SessionGet(request, {request.OID}, values, errorStatus)
+                             : SnmpGetWithTries(request.OID, request.Community, request.Host, request.TimeOut,
+                                                request.RetryCount, PumpThenGoOn, values.front());
+  SnmpResult = ok ? values.front() : kNoResponse;
   return ok;
 }
 
@@ -138,8 +133,7 @@ bool NetSnmpSet(TSNMPdata request, std::string* failure, bool* answered) {
   SnmpProblem.clear();
   bool ok = false;
   std::optional<int32_t> errorStatus;
-  if (Refused(request)) {
-  } else if (request.Credentials) {
+  if (!Refused(request) && request.Credentials) {
     TSessionLease session(request);
     // A SET waits the fixed time of SNMPv1's SET (see SnmpSetRequest).
     constexpr int32_t kSetTimeoutMs = 500;
@@ -148,7 +142,7 @@ bool NetSnmpSet(TSNMPdata request, std::string* failure, bool* answered) {
     if (result.Answered()) errorStatus = result.ErrorStatus;
     ok = result.Answered() && result.ErrorStatus == 0;
     if (result.Problem != kSessionNoAnswer) SnmpProblem = result.Problem;
-  } else {
+  } else if (request.Refusal.empty()) {
     // A refusal is an answer: asking again would only be refused again.
     for (int32_t triesLeft = request.RetryCount; !ok && !errorStatus && !aborted && triesLeft > 0; --triesLeft)
       ok = SnmpSetRequest(request.OID, request.Community, request.Host, request.Value, request.ValueType, &errorStatus);

@@ -52,12 +52,16 @@ struct GlobalData {
   const std::string& ReadCommunityOf(const std::string& address) const {
     return TDeviceCommunities::CommunityOf(RememberedCommunities, address, Settings.ReadComm);
   }
-  TDeviceCommunities Communities() const { return {Settings.ReadComm, RememberedCommunities}; }
 
   // The credential profiles in use, and the devices a scan found with one
   // of them other than v1.
   TProfileChoice Profiles;
   TRememberedProfiles RememberedProfiles;
+
+  // How each device of the list is asked: its community, or its profile's.
+  TDeviceCommunities Communities() const {
+    return WithProfiles({Settings.ReadComm, RememberedCommunities, {}, {}}, Devices.Rows(), Profiles, RememberedProfiles);
+  }
 
   // Makes the request to its Host go out with the device's profile: its
   // credentials, its community, or the Community already in it.

@@ -238,9 +238,9 @@ std::vector<std::string> Oids(const std::string& type) {
 TEST_F(FleetPollerTest, AsksEachDeviceForItsListAndGetsWhatSnmpgetGets) {
   TFleetPoller poller(200, 2);
   ASSERT_EQ(poller.Error(), 0);
-  std::vector<TFleetQuery> queries{{AddressValue("127.0.0.241"), Oids("QZ300"), "kelvor"},
-                                   {AddressValue("127.0.0.242"), Oids("QZ120"), "kelvor"},
-                                   {AddressValue("127.0.0.243"), Oids("QZ120"), "kelvor"}};
+  std::vector<TFleetQuery> queries{{AddressValue("127.0.0.241"), Oids("QZ300"), "kelvor", nullptr},
+                                   {AddressValue("127.0.0.242"), Oids("QZ120"), "kelvor", nullptr},
+                                   {AddressValue("127.0.0.243"), Oids("QZ120"), "kelvor", nullptr}};
   // An object the agent does not hold makes it refuse the list: it is then
   // asked one object at a time, and the rest still answers.
   queries[1].Oids.push_back("1.3.6.1.4.1.98361.9.9.9.0");
@@ -280,9 +280,9 @@ TEST_F(FleetPollerTest, TheResponderAnswersAsTheLabsAgentDoes) {
   ASSERT_EQ(responder.Failure(), "");
   std::vector<std::string> oids = Oids("QZ120");
   oids.push_back("1.3.6.1.4.1.98361.2.4.1.0");  // a parameter
-  std::vector<TFleetQuery> lists{{AddressValue("127.0.0.242"), oids, "kelvor"}, {AddressValue("127.0.0.247"), oids, "kelvor"}};
+  std::vector<TFleetQuery> lists{{AddressValue("127.0.0.242"), oids, "kelvor", nullptr}, {AddressValue("127.0.0.247"), oids, "kelvor", nullptr}};
   oids.push_back("1.3.6.1.4.1.98361.9.9.9.0");
-  std::vector<TFleetQuery> refused{{AddressValue("127.0.0.242"), oids, "kelvor"}, {AddressValue("127.0.0.247"), oids, "kelvor"}};
+  std::vector<TFleetQuery> refused{{AddressValue("127.0.0.242"), oids, "kelvor", nullptr}, {AddressValue("127.0.0.247"), oids, "kelvor", nullptr}};
   TFleetPoller poller(200, 2);
   std::atomic<bool> stop{false};
   for (const auto* queries : {&lists, &refused}) {

@@ -9,6 +9,8 @@
 #include "credential_profiles.h"
 #include "peers.h"
 #include "crypto.h"
+#include "fleet_poller.h"
+#include "inventory.h"
 #include "profile_scan.h"
 #include "settings_file.h"
 #include "text_file.h"
@@ -175,4 +177,38 @@ TEST_F(ProfileScanTest, EachDeviceIsFoundWithTheProfileItAnswers) {
             (std::map<std::string, std::string>{{"127.0.0.42", "legacy"}, {"127.0.0.43", "site-v3"}}));
   EXPECT_EQ(last.Found, 3u);
   EXPECT_EQ(last.Settled, last.Total);
+}
+
+// The fleet's poll and the inventory ask each device with its profile: the
+// SNMPv2c and SNMPv3 devices by their sessions beside the SNMPv1 requests,
+// and a device SNMP/V3Only keeps unasked not at all.
+TEST_F(ProfileScanTest, TheInventoryAsksEachDeviceWithItsProfile) {
+  if (!qz::snmp::crypto::Available()) GTEST_SKIP() << "no cryptography for SNMPv3 in this build";
+  const TProfileChoice choice = ProfilesOf(ParseConf(kConf), ParseConf(kSecrets), "kelvor", "stranix");
+  const std::vector<DeviceRow> devices = {{"127.0.0.41", "Old unit", "lab", "QZ120", "SNMP station vers. 1.06 "},
+                                          {"127.0.0.42", "Community unit", "lab", "QZ300", "SNMP station vers. 1.06 "},
+                                          {"127.0.0.43", "Secured unit", "lab", "QZ50", "SNMP station vers. 1.06 "}};
+  const TRememberedProfiles remembered{{"127.0.0.42", "legacy"}, {"127.0.0.43", "site-v3"}};
+  const auto contacts = [&](const TDeviceCommunities& communities) {
+    ScratchDir dir("inventory");
+    std::filesystem::copy(std::string(QZ_SOURCE_DIR) + "/DeviceFiles", dir.File("DeviceFiles"));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    TFleetPoller poller(300, 1);
+    const std::atomic<bool> stop{false};
+    const std::vector<TInventoryRow> rows = ReadInventory(devices, communities, {}, poller, stop);
+    std::filesystem::current_path(before);
+    std::vector<std::string> seen;
+    for (const TInventoryRow& row : rows) seen.push_back(row.LastSeenMs ? row.SysDescr.substr(0, 23) : "-");
+    return seen;
+  };
+  const std::string station = "SNMP station vers. 1.06";
+  EXPECT_EQ(contacts(WithProfiles({"kelvor", {}, {}, {}}, devices, choice, remembered)),
+            (std::vector<std::string>{station, station, station}));
+  // Without the profiles only the SNMPv1 device answers.
+  EXPECT_EQ(contacts({"kelvor", {}, {}, {}}), (std::vector<std::string>{station, "-", "-"}));
+  TProfileChoice strict = choice;
+  strict.V3Only = true;
+  const TDeviceCommunities unasked = WithProfiles({"kelvor", {}, {}, {}}, devices, strict, remembered);
+  EXPECT_EQ(unasked.Unasked, (std::set<std::string>{"127.0.0.41"}));
 }
