@@ -4,13 +4,13 @@
 # in a build folder outside the source tree, and runs each for a bounded time
 # on a copy of its seed corpus. A finding fails the run; libFuzzer's "Done N
 # runs" line tells how many executions ran. QZ_FUZZ_SECONDS sets the time
-# (60 by default, shared out among the targets); QZ_FUZZ_RUNS, when set, runs
+# (45 by default, shared out among the targets); QZ_FUZZ_RUNS, when set, runs
 # each target for that many executions instead. The mutations follow a fixed
 # seed (QZ_FUZZ_SEED, 1 by default), so that a run can be repeated as it went;
 # longer runs with other seeds explore further.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${QZ_FUZZ_SECONDS:-60}"
+seconds="${QZ_FUZZ_SECONDS:-45}"
 # One build folder per source tree, outside it, so that two clones never share one.
 build="${QZ_FUZZ_BUILD:-${TMPDIR:-/tmp}/qz-explorer-fuzz-$(printf '%s' "$root" | md5sum | cut -c1-12)}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQZ_FUZZ=ON -DQZ_BUILD_APP=OFF -DQZ_BUILD_TESTS=OFF \

@@ -21,8 +21,9 @@ step bash tools/ubsan.sh
 step bash tools/tsan.sh
 step bash tools/wine-tests.sh
 # Line tables are what a failing test's backtrace needs; full debugging
-# information would be a fifth more of the build's time.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+# information would be a fifth more of the build's time, and -O2 a sixth
+# (the benchmarks, built apart, keep it).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DQZ_WERROR=ON >/dev/null
 step cmake --build build -j"$(nproc)"
 cd build

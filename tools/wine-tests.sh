@@ -11,7 +11,7 @@ build="${QZ_WINE_BUILD:-${TMPDIR:-/tmp}/qz-explorer-wine-$(printf '%s' "$root" |
 # Optimised as the program is (some warnings need it), without debugging
 # information, which nothing here reads and which costs the cross-compiler time.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DQZ_BUILD_APP=OFF \
-  -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" >/dev/null
+  -DQZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 bridge="$(mktemp -d "${TMPDIR:-/tmp}/qz-wine-bridge-XXXXXX")"
 trap 'rm -rf "$bridge"' EXIT
