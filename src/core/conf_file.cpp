@@ -36,6 +36,12 @@ void TConfFile::Set(const std::string& section, const std::string& key, const st
     entries_[at->second].Value = value;
 }
 
+void TConfFile::RemoveSection(const std::string& section) {
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.Section == section; });
+  index_.clear();
+  for (size_t at = 0; at < entries_.size(); ++at) index_[{entries_[at].Section, entries_[at].Key}] = at;
+}
+
 TConfFile ParseConf(const std::string& fileBytes, bool* cut) {
   TConfFile conf;
   std::string section = "General";

@@ -26,6 +26,8 @@ class TConfFile {
   std::string Value(const std::string& sectionAndKey, const std::string& fallback = {}) const;
   void Set(const std::string& sectionAndKey, const std::string& value);
   void Set(const std::string& section, const std::string& key, const std::string& value);
+  // Every key of the section goes.
+  void RemoveSection(const std::string& section);
   const std::vector<Entry>& Entries() const { return entries_; }
 
  private:

@@ -133,9 +133,79 @@ TDeviceCommunities WithProfiles(TDeviceCommunities communities, const std::vecto
   return communities;
 }
 
+std::vector<TCredentialProfile> ListedProfiles(const TConfFile& conf, const TConfFile& secrets) {
+  std::vector<TCredentialProfile> profiles;
+  std::vector<std::string> names = ListItems(conf.Value("SNMP/Profiles"), ',');
+  if (names.empty()) names.push_back(kV1ProfileName);
+  for (const std::string& name : names) {
+    if (std::any_of(profiles.begin(), profiles.end(), [&](const auto& profile) { return profile.Name == name; }))
+      continue;
+    TCredentialProfile profile;
+    profile.Name = name;
+    if (name != kV1ProfileName) {
+      const auto value = [&](const char* key) { return Trimmed(conf.Value("Profile " + name + "/" + key)); };
+      const auto secret = [&](const char* key) { return secrets.Value(name + "/" + key); };
+      const std::string version = Lower(value("Version"));
+      profile.Version = version == "1" ? TSnmpVersion::V1 : version == "2c" ? TSnmpVersion::V2c : TSnmpVersion::V3;
+      profile.ReadCommunity = secret("Community");
+      profile.WriteCommunity = secret("WriteCommunity");
+      profile.User.Name = value("User");
+      const std::string level = Lower(value("Level"));
+      if (level == "authnopriv" || level == "authpriv")
+        profile.User.Auth = snmp::AuthProtocolNamed(value("Auth")).value_or(snmp::TAuthProtocol::Sha1);
+      if (level == "authpriv")
+        profile.User.Priv = snmp::PrivProtocolNamed(value("Priv")).value_or(snmp::TPrivProtocol::Aes128);
+      profile.User.AuthPassword = secret("AuthPassword");
+      profile.User.PrivPassword = secret("PrivPassword");
+    }
+    profiles.push_back(std::move(profile));
+  }
+  return profiles;
+}
+
+void StoreProfiles(const std::vector<TCredentialProfile>& profiles, bool v3Only, TConfFile& conf, TConfFile& secrets) {
+  for (const std::string& name : ListItems(conf.Value("SNMP/Profiles"), ',')) {
+    conf.RemoveSection("Profile " + name);
+    secrets.RemoveSection(name);
+  }
+  std::string names;
+  for (const TCredentialProfile& profile : profiles) {
+    names += (names.empty() ? "" : ", ") + profile.Name;
+    if (profile.Name == kV1ProfileName) continue;
+    const std::string section = "Profile " + profile.Name;
+    conf.RemoveSection(section);
+    secrets.RemoveSection(profile.Name);
+    const auto secret = [&](const char* key, const std::string& value) {
+      if (!value.empty()) secrets.Set(profile.Name, key, value);
+    };
+    if (profile.Version != TSnmpVersion::V3) {
+      conf.Set(section, "Version", profile.Version == TSnmpVersion::V1 ? "1" : "2c");
+      secret("Community", profile.ReadCommunity);
+      if (profile.WriteCommunity != profile.ReadCommunity) secret("WriteCommunity", profile.WriteCommunity);
+      continue;
+    }
+    const snmp::TUsmUser& user = profile.User;
+    conf.Set(section, "Version", "3");
+    conf.Set(section, "User", user.Name);
+    conf.Set(section, "Level", user.Auth == snmp::TAuthProtocol::None   ? "noAuthNoPriv"
+                               : user.Priv == snmp::TPrivProtocol::None ? "authNoPriv"
+                                                                        : "authPriv");
+    if (user.Auth == snmp::TAuthProtocol::None) continue;
+    conf.Set(section, "Auth", snmp::AuthProtocolName(user.Auth));
+    secret("AuthPassword", user.AuthPassword);
+    if (user.Priv == snmp::TPrivProtocol::None) continue;
+    conf.Set(section, "Priv", snmp::PrivProtocolName(user.Priv));
+    secret("PrivPassword", user.PrivPassword);
+  }
+  conf.Set("SNMP", "Profiles", names);
+  conf.Set("SNMP", "V3Only", v3Only ? "true" : "false");
+}
+
+std::string SecretsFilePath(const TConfFile& conf) { return Trimmed(conf.Value("SNMP/SecretsFile", kSecretsFileName)); }
+
 TConfFile ReadSecretsFile(const TConfFile& conf, std::string& why) {
   why.clear();
-  const std::string path = Trimmed(conf.Value("SNMP/SecretsFile", kSecretsFileName));
+  const std::string path = SecretsFilePath(conf);
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (error || status.type() == std::filesystem::file_type::not_found) return {};

@@ -71,6 +71,20 @@ TDeviceCommunities WithProfiles(TDeviceCommunities communities, const std::vecto
 TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const std::string& readCommunity,
                           const std::string& writeCommunity);
 
+// The profiles [SNMP] Profiles names, each read as far as it goes (for
+// editing: nothing is checked, what is missing stays empty); v1 is the
+// settings file's.
+std::vector<TCredentialProfile> ListedProfiles(const TConfFile& conf, const TConfFile& secrets);
+
+// Writes the profiles in their order into the conf ([SNMP] Profiles and
+// V3Only, a [Profile <name>] section each, the sections of the profiles it
+// named before gone) and their communities and passwords into secrets (a
+// section each); the v1 profile is only named. The other keys of both stay.
+void StoreProfiles(const std::vector<TCredentialProfile>& profiles, bool v3Only, TConfFile& conf, TConfFile& secrets);
+
+// The secrets file's path ([SNMP] SecretsFile, kSecretsFileName by default).
+std::string SecretsFilePath(const TConfFile& conf);
+
 // The secrets file [SNMP] SecretsFile names (kSecretsFileName by default),
 // read when only its owner may read it; none when it is not there. why says
 // what kept it from being read.

@@ -175,6 +175,10 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void LoadProfiles();
   void SaveConf();
   void ConfChanged() override { SaveConf(); }
+  void ProfilesChanged() override {
+    SaveConf();
+    LoadProfiles();
+  }
   // Shows every device text again after the code page changed.
   void CodePageChanged() override;
   void PingSwitched(bool on) override;

@@ -16,8 +16,10 @@
 #include "exception_report.h"
 #include "ip_edit.h"
 #include "layout.h"
+#include "profiles_dialog.h"
 #include "settings_file.h"
 #include "text.h"
+#include "text_file.h"
 #include "window_services.h"
 
 namespace qz::app {
@@ -70,6 +72,10 @@ TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, TWindowServic
   for (TCodePage codePage : {TCodePage::Latin1, TCodePage::Windows1251}) cbCodePage->addItem(CodePageName(codePage));
   cbCodePage->setToolTip("How names, locations and communities that are not UTF-8 are shown and typed");
   layout.LabelLeftOf(cbCodePage, "Device text code page");
+  edProfiles = layout.Edit(gbMisc, "edProfiles", 124, 88, 125, true);
+  edProfiles->setToolTip("The credential profiles a scan tries at each address, in order");
+  layout.LabelLeftOf(edProfiles, "SNMP profiles");
+  btProfiles = layout.Place(new QPushButton("Edit...", gbMisc), "btProfiles", 256, 86, 73, 25);
   btSaveSettings = layout.Place(new QPushButton("Save Settings", page), "btSaveSettings", 232, 392, 98, 25);
   Bind();
 }
@@ -107,6 +113,7 @@ void TSettingsPage::Bind() {
   QObject::connect(cbCodePage, &QComboBox::activated, cbCodePage, guarded(cbCodePage, [this] { CodePageChosen(); }));
   for (QWidget* control : std::initializer_list<QWidget*>{seRetryCount, cbCodePage}) IgnoreWheelUnlessFocused(control);
   QObject::connect(cbPing, &QCheckBox::toggled, cbPing, guarded(cbPing, [this] { PingTicked(); }));
+  QObject::connect(btProfiles, &QPushButton::clicked, btProfiles, guarded(btProfiles, [this] { EditProfiles(); }));
   QObject::connect(seRetryCount, &QSpinBox::valueChanged, seRetryCount, guarded(seRetryCount, [this] {
     window_.Data().RetryCountValue = seRetryCount->value();
     window_.Data().Settings.RetryCount = std::to_string(window_.Data().RetryCountValue);
@@ -124,6 +131,7 @@ void TSettingsPage::ShowSettings() {
   edReadComm->setText(window_.Shown(s.ReadComm));
   edWriteComm->setText(window_.Shown(s.WriteComm));
   cbCodePage->setCurrentText(CodePageName(data.CodePage));
+  ShowProfiles();
   edSNMPTimeOut->setText(QString::fromStdString(s.SNMPTimeOut));
   const int retryCount = StrToInt(s.RetryCount);
   seRetryCount->setValue(retryCount);
@@ -152,6 +160,51 @@ void TSettingsPage::Enable(bool enabled) {
 void TSettingsPage::ShowFirstStartHint(bool shown) { lbFirstStart->setVisible(shown); }
 
 void TSettingsPage::ShowConfiguration() { gbSysConfig->show(); }
+
+void TSettingsPage::ShowProfiles() {
+  const TProfileChoice& choice = window_.Data().Profiles;
+  QStringList names;
+  for (const TCredentialProfile& profile : choice.Profiles) names << QString::fromStdString(profile.Name);
+  edProfiles->setText(names.join(", ") + (choice.V3Only ? " (SNMPv3 only)" : ""));
+  edProfiles->setCursorPosition(0);
+}
+
+void TSettingsPage::EditProfiles() {
+  GlobalData& data = window_.Data();
+  std::string why;
+  const TConfFile secrets = ReadSecretsFile(data.Conf, why);
+  // Its secrets would be lost: the file is put right first.
+  if (!why.empty()) {
+    window_.ShowNotice(QString::fromStdString(why + "; put it right before editing the profiles"));
+    return;
+  }
+  auto* dialog = new TProfilesDialog(btProfiles->window(), ListedProfiles(data.Conf, secrets), data.Profiles.V3Only,
+                                     FileShown(QString::fromStdString(SecretsFilePath(data.Conf))));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->Check = [this, secrets](const std::vector<TCredentialProfile>& profiles, bool v3Only) {
+    const GlobalData& state = window_.Data();
+    TConfFile conf = state.Conf;
+    TConfFile kept = secrets;
+    StoreProfiles(profiles, v3Only, conf, kept);
+    return ProfilesOf(conf, kept, state.Settings.ReadComm, state.Settings.WriteComm).Problems;
+  };
+  QObject::connect(dialog, &QDialog::accepted, btProfiles, [this, dialog, secrets] {
+    Guarded(btProfiles, [&] { KeepProfiles(dialog->Profiles(), dialog->V3Only(), secrets); });
+  });
+  dialog->open();
+}
+
+void TSettingsPage::KeepProfiles(const std::vector<TCredentialProfile>& profiles, bool v3Only, TConfFile secrets) {
+  GlobalData& data = window_.Data();
+  StoreProfiles(profiles, v3Only, data.Conf, secrets);
+  const std::string path = SecretsFilePath(data.Conf);
+  // A new file is its owner's alone; one others may read is never edited.
+  if (const std::string failure = WriteWholeFile(path, FormatConf(secrets)); !failure.empty())
+    window_.ShowNotice(QString("The profiles' secrets could not be written to %1: %2")
+                           .arg(FileShown(QString::fromStdString(path)), QString::fromLocal8Bit(failure.c_str())));
+  window_.ProfilesChanged();
+  ShowProfiles();
+}
 
 bool TSettingsPage::StartupScan() const { return cbStartupScan->isChecked(); }
 

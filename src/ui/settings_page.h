@@ -4,8 +4,11 @@
 // its field; the scan's own controls stand in its group, for the scan.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QString>
+
+#include "credential_profiles.h"
 
 class QCheckBox;
 class QComboBox;
@@ -67,6 +70,10 @@ class TSettingsPage {
   void TakeCommunity(QLineEdit* edit, std::string& field);
   void CodePageChosen();
   void PingTicked();
+  // The profiles in use, named in the box.
+  void ShowProfiles();
+  void EditProfiles();
+  void KeepProfiles(const std::vector<TCredentialProfile>& profiles, bool v3Only, TConfFile secrets);
 
   TWindowServices& window_;
   QGroupBox* gbSysConfig;
@@ -85,6 +92,8 @@ class TSettingsPage {
   QCheckBox* cbPing;
   QLineEdit* edPingTimeOut;
   QComboBox* cbCodePage;
+  QLineEdit* edProfiles;
+  QPushButton* btProfiles;
   QPushButton* btSaveSettings;
 };
 

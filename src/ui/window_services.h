@@ -44,6 +44,9 @@ class TWindowServices {
   virtual void LogDeviceEvent(const std::string& device, const QString& text, bool problem) = 0;
   // The conf changed: its file is written.
   virtual void ConfChanged() = 0;
+  // The credential profiles of the conf changed: its file is written and
+  // the profiles are read again.
+  virtual void ProfilesChanged() = 0;
   // Hands a batch of any devices' readings to the history, written in one transaction.
   virtual void RecordHistory(history::TBatch&& batch) = 0;
   // Selects a device row as picking it in the lists does, and shows the window.

@@ -100,6 +100,44 @@ TEST(CredentialProfiles, ProfilesAreTriedInTheirOrderAndEachOneLeftOutSaysWhy) {
   EXPECT_EQ(strict.Problems.at(0), "profile v1 is not used: SNMP/V3Only refuses SNMPv1 and SNMPv2c");
 }
 
+// What the Settings page keeps reads back as it was, the other keys of both
+// files stay, and a profile no longer listed leaves nothing behind.
+TEST(CredentialProfiles, StoredProfilesReadBackAsTheyWere) {
+  TConfFile conf = ParseConf(std::string(kConf) + "[Text]\nCodePage = Windows-1251\n");
+  TConfFile secrets = ParseConf(std::string(kSecrets) + "[unlisted]\nCommunity = keep\n");
+  std::vector<TCredentialProfile> profiles = ListedProfiles(conf, secrets);
+  ASSERT_EQ(profiles.size(), 7u);  // site-v3, v1, legacy, broken, missing, auth-only, open
+  profiles.erase(profiles.begin() + 3, profiles.begin() + 6);
+  std::swap(profiles[0], profiles[1]);
+  profiles[2].WriteCommunity = "site7-write";
+  StoreProfiles(profiles, true, conf, secrets);
+  EXPECT_EQ(conf.Value("SNMP/Profiles"), "v1, site-v3, legacy, open");
+  EXPECT_EQ(conf.Value("Text/CodePage"), "Windows-1251");
+  EXPECT_EQ(secrets.Value("unlisted/Community"), "keep");
+  for (const char* gone : {"Profile broken", "Profile missing", "Profile auth-only"})
+    for (const auto& entry : conf.Entries()) EXPECT_NE(entry.Section, gone);
+  EXPECT_EQ(secrets.Value("auth-only/AuthPassword", "none"), "none");
+  // Read again, every profile is what was stored.
+  const TConfFile reread = ParseConf(FormatConf(conf)), rereadSecrets = ParseConf(FormatConf(secrets));
+  const TProfileChoice choice = ProfilesOf(reread, rereadSecrets, "kelvor", "stranix");
+  EXPECT_TRUE(choice.V3Only);
+  const TProfileChoice relaxed = ProfilesOf(ParseConf(FormatConf(reread) + "[SNMP]\nV3Only = false\n"),
+                                            rereadSecrets, "kelvor", "stranix");
+  ASSERT_EQ(Names(relaxed), (std::vector<std::string>{"v1", "site-v3", "legacy", "open"}));
+  for (size_t i = 1; i < relaxed.Profiles.size(); ++i) {
+    const TCredentialProfile &got = relaxed.Profiles[i], &stored = profiles[i];
+    EXPECT_EQ(got.Version, stored.Version) << stored.Name;
+    EXPECT_EQ(got.ReadCommunity, stored.ReadCommunity) << stored.Name;
+    EXPECT_EQ(got.WriteCommunity, stored.Version == TSnmpVersion::V3 ? "" : stored.WriteCommunity) << stored.Name;
+    EXPECT_EQ(got.User.Name, stored.User.Name) << stored.Name;
+    EXPECT_EQ(got.User.Auth, stored.User.Auth) << stored.Name;
+    EXPECT_EQ(got.User.AuthPassword, stored.User.AuthPassword) << stored.Name;
+    EXPECT_EQ(got.User.Priv, stored.User.Priv) << stored.Name;
+    EXPECT_EQ(got.User.PrivPassword, stored.User.PrivPassword) << stored.Name;
+  }
+  EXPECT_EQ(relaxed.Profiles[2].WriteCommunity, "site7-write");
+}
+
 TEST(CredentialProfiles, SecretsOthersMayReadAreNotUsed) {
 #ifdef _WIN32
   GTEST_SKIP() << "a Windows file has no mode bits for others";

@@ -4,8 +4,11 @@
 #include <set>
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "capture.h"
@@ -116,4 +119,49 @@ TEST_F(ProfilesWindowTest, OnlySnmpv3KeepsADeviceWithoutAnSnmpv3ProfileUnasked) 
   ASSERT_NO_FATAL_FAILURE(Select(1));
   EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Secured unit");
   EXPECT_TRUE(OnlySnmpv3Sent(capture, from));
+}
+
+// The Settings page edits the profiles: what cannot be used is said and
+// nothing is kept; what is kept goes to the conf, its secrets to the
+// secrets file, the owner's alone, and applies at once.
+TEST_F(ProfilesWindowTest, TheSettingsPageKeepsProfilesAndTheirSecretsApart) {
+  Start(SettingsFile("127.0.0.131", "127.0.0.133", "false", "200", "1"), std::nullopt);
+  EXPECT_EQ(Control<QLineEdit>("edProfiles")->text(), "v1");
+  QTest::mouseClick(Control<QPushButton>("btProfiles"), Qt::LeftButton);
+  auto* dialog = window_->findChild<QDialog*>("dlProfiles");
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  const auto field = [&](const char* name) { return dialog->findChild<QLineEdit*>(name); };
+  QTest::mouseClick(dialog->findChild<QPushButton*>("btAddProfile"), Qt::LeftButton);
+  field("edProfileName")->setText("site");
+  field("edProfileUser")->setText("ops");
+  dialog->findChild<QComboBox*>("cbProfileAuth")->setCurrentText("SHA-512");
+  field("edProfileAuthPassword")->setText("short");
+  field("edProfilePrivPassword")->setText("privpass123");
+  const auto ok = [&] {
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  };
+  ok();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->findChild<QLabel*>("lbProfilesProblem")->text(),
+            "profile site is not used: the secrets file has no AuthPassword of at least 8 characters for it");
+  EXPECT_FALSE(std::filesystem::exists(WorkingFile("QZsecrets.conf")));
+  field("edProfileAuthPassword")->setText("authpass123");
+  ok();
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto* open = window_->findChild<QDialog*>("dlProfiles");
+    return !open || !open->isVisible();
+  }));
+  const std::string conf = ReadFileBytes(WorkingFile("QZexplorer.conf"));
+  EXPECT_NE(conf.find("[Profile site]\r\nVersion=3\r\nUser=ops\r\nLevel=authPriv\r\nAuth=SHA-512\r\nPriv=AES\r\n"),
+            std::string::npos)
+      << conf;
+  EXPECT_EQ(conf.find("pass123"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZsecrets.conf")),
+            "[site]\r\nAuthPassword=authpass123\r\nPrivPassword=privpass123\r\n");
+  EXPECT_EQ(std::filesystem::status(WorkingFile("QZsecrets.conf")).permissions() &
+                (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  EXPECT_EQ(Control<QLineEdit>("edProfiles")->text(), "v1, site");
+  ASSERT_NE(Seam().State().Profiles.Named("site"), nullptr);
+  EXPECT_EQ(Seam().State().Profiles.Named("site")->User.Auth, qz::snmp::TAuthProtocol::Sha512);
 }
