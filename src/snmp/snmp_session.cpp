@@ -228,23 +228,26 @@ TSnmpSession::TWait TSnmpSession::ExchangeV3(const TPdu& pdu, uint8_t level, TSc
       if (left < 0) break;
       const ByteString received = socket_.ReceiveDatagram(static_cast<int32_t>(left));
       if (socket_.LastError() != 0) break;
-      for (int32_t id : sent) {
-        const TWait wait = AcceptV3(received, id, pdu.RequestId, level, answer, security);
-        if (wait != TWait::Nothing) return wait;
-      }
+      // An answer to any try counts.
+      const TWait wait = AcceptV3(received, sent, pdu.RequestId, level, answer, security);
+      if (wait != TWait::Nothing) return wait;
     }
   }
   return TWait::Nothing;
 }
 
-TSnmpSession::TWait TSnmpSession::AcceptV3(const ByteString& datagram, int32_t messageId, int32_t requestId,
-                                           uint8_t level, TScopedPdu& answer, TUsmParameters& security) {
+TSnmpSession::TWait TSnmpSession::AcceptV3(const ByteString& datagram, const std::vector<int32_t>& messageIds,
+                                           int32_t requestId, uint8_t level, TScopedPdu& answer,
+                                           TUsmParameters& security) {
   const auto envelope = DecodeV3Envelope(datagram);
   if (!envelope) {
     ++rejected_.Malformed;
     return TWait::Nothing;
   }
-  if (envelope->MessageId != messageId) return TWait::Nothing;
+  if (std::find(messageIds.begin(), messageIds.end(), envelope->MessageId) == messageIds.end()) {
+    ++rejected_.NotOurs;
+    return TWait::Nothing;
+  }
   const uint8_t answerLevel = envelope->Flags & (kFlagAuth | kFlagPriv);
   if (answerLevel == 0) {
     // An error report comes without authentication when the agent could

@@ -84,7 +84,8 @@ class TSnmpSession {
   int32_t EngineTimeNow() const;
   // Whether a datagram is the answer: decodes and checks it, counting what
   // it passes over.
-  TWait AcceptV3(const ByteString& datagram, int32_t messageId, int32_t requestId, uint8_t level, TScopedPdu& answer,
+  TWait AcceptV3(const ByteString& datagram, const std::vector<int32_t>& messageIds, int32_t requestId, uint8_t level,
+                 TScopedPdu& answer,
                  TUsmParameters& security);
   bool UpdateClock(const TUsmParameters& security);
   std::string ReportProblem(const TScopedPdu& report) const;

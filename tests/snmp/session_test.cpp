@@ -2,11 +2,15 @@
 // security model's keys and messages on their own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "capture.h"
 #include "hex.h"
 #include "peers.h"
 #include "snmp_exchange.h"
 #include "snmp_session.h"
+#include "sockets.h"
 
 using namespace qz::snmp;
 
@@ -301,4 +305,78 @@ TEST(UsmMessages, TamperedOrTruncatedMessagesAreRefused) {
   TUsmUser wrongAuth = user;
   wrongAuth.AuthPassword = "otherpass123";
   EXPECT_EQ(open(*datagram, wrongAuth, scoped), TOpenResult::WrongMac);
+}
+
+// An agent whose every answer is forged: a wrong MAC, another engine's
+// message, a clock at its very end, a message cut short, another message's
+// id. Each is passed over and counted, and the request ends unanswered.
+TEST(HostileV3Agent, EveryForgedAnswerIsPassedOverAndCounted) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
+  if (!qz::test::MayUsePrivilegedPorts()) GTEST_SKIP() << "an agent of the test's own needs port 161";
+  if (const std::string why = qz::test::LoopbackAddressesShared(); !why.empty()) GTEST_SKIP() << why;
+  const qz::TSocketHandle agent = qz::test::BoundSocket(SOCK_DGRAM, "127.0.0.38", 161);
+  ASSERT_NE(agent, qz::kNoSocket);
+  const TUsmUser user{"ops", TAuthProtocol::Sha256, "authpass123", TPrivProtocol::Aes128, "privpass123"};
+  const ByteString engine = qz::test::Hex("80 00 1F 88 80 51 5A 00 38");
+  const ByteString otherEngine = qz::test::Hex("80 00 1F 88 80 51 5A 00 99");
+  const TUsmKeys keys = *LocalizedKeys(user, engine), otherKeys = *LocalizedKeys(user, otherEngine);
+  std::atomic<bool> stop{false};
+  std::thread serve([&] {
+    while (!stop) {
+      if (qz::WaitForSocket(agent, qz::TSocketWait::Readable, 10) <= 0) continue;
+      char buffer[4096];
+      sockaddr_in peer{};
+      socklen_t length = sizeof peer;
+      const long n = qz::ReceiveDatagram(agent, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&peer), &length);
+      const ByteString datagram(buffer, static_cast<size_t>(std::max(n, 0L)));
+      const auto request = DecodeV3Envelope(datagram);
+      if (!request) continue;
+      std::vector<ByteString> answers;
+      TV3Message answer;
+      answer.MessageId = request->MessageId;
+      if (request->Security.EngineId.empty()) {
+        // The discovery is answered honestly.
+        answer.Security = {engine, 1, 100, {}, {}, {}};
+        answer.Scoped = {engine, {}, {pduReport, 0, 0, 0, {{"1.3.6.1.6.3.15.1.1.4.0", "1", berCounter32}}}};
+        answers.push_back(*EncodeV3Message(answer, {}, {}, 0));
+      } else {
+        TScopedPdu asked;
+        if (OpenV3Message(datagram, *request, user, keys, asked) != TOpenResult::Opened) continue;
+        answer.Flags = request->Flags & (kFlagAuth | kFlagPriv);
+        answer.Security = {engine, 1, 100, "ops", {}, {}};
+        answer.Scoped = {engine, {}, {pduGetResponse, asked.Pdu.RequestId, 0, 0, {{kSysName, "forged", berOctetString}}}};
+        ByteString wrongMac = *EncodeV3Message(answer, user, keys, 7);
+        wrongMac[DecodeV3Envelope(wrongMac)->AuthOffset] ^= 0x01;
+        answers.push_back(wrongMac);
+        const ByteString whole = *EncodeV3Message(answer, user, keys, 8);
+        answers.push_back(whole.substr(0, whole.size() / 2));
+        TV3Message other = answer;
+        other.Security.EngineId = other.Scoped.ContextEngineId = otherEngine;
+        answers.push_back(*EncodeV3Message(other, user, otherKeys, 9));
+        TV3Message ended = answer;
+        ended.Security.Boots = INT32_MAX;
+        answers.push_back(*EncodeV3Message(ended, user, keys, 10));
+        TV3Message elsewhere = answer;
+        elsewhere.MessageId = request->MessageId + 1;
+        answers.push_back(*EncodeV3Message(elsewhere, user, keys, 11));
+      }
+      for (const ByteString& bytes : answers)
+        qz::SendDatagram(agent, bytes.data(), bytes.size(), reinterpret_cast<const sockaddr*>(&peer), length);
+    }
+  });
+  TCredentials credentials;
+  credentials.Version = TSnmpVersion::V3;
+  credentials.User = user;
+  TSnmpSession session("127.0.0.38", credentials, 300, 1);
+  const TSnmpResult result = session.Get({kSysName});
+  stop = true;
+  serve.join();
+  qz::CloseSocketHandle(agent);
+  EXPECT_EQ(result.Problem, "the device did not answer");
+  EXPECT_TRUE(result.Bindings.empty());
+  const TRejectedCounts& rejected = session.Rejected();
+  EXPECT_GE(rejected.WrongMac, 1);
+  EXPECT_GE(rejected.Malformed, 1);
+  EXPECT_GE(rejected.NotOurs, 2);  // another engine, another message
+  EXPECT_GE(rejected.NotInTimeWindow, 1);
 }
