@@ -112,8 +112,8 @@ std::optional<TPdu> DecodePdu(const TBerItem& item) {
   return pdu;
 }
 
-ByteString EncodeCommunityMessage(const ByteString& community, const TPdu& pdu) {
-  return BerObject(BerIntegerItem(kSnmpVersion2c) + BerObject(community, berOctetString) + EncodePdu(pdu), berSequence);
+ByteString EncodeCommunityMessage(int32_t version, const ByteString& community, const TPdu& pdu) {
+  return BerObject(BerIntegerItem(version) + BerObject(community, berOctetString) + EncodePdu(pdu), berSequence);
 }
 
 std::optional<TCommunityMessage> DecodeCommunityMessage(std::string_view datagram) {

@@ -24,6 +24,7 @@ constexpr int32_t berNoSuchObject = 0x80;
 constexpr int32_t berNoSuchInstance = 0x81;
 constexpr int32_t berEndOfMibView = 0x82;
 
+constexpr int32_t kSnmpVersion1 = 0;
 constexpr int32_t kSnmpVersion2c = 1;
 constexpr int32_t kSnmpVersion3 = 3;
 
@@ -70,7 +71,8 @@ struct TPdu {
 ByteString EncodePdu(const TPdu& pdu);
 std::optional<TPdu> DecodePdu(const TBerItem& item);
 
-ByteString EncodeCommunityMessage(const ByteString& community, const TPdu& pdu);
+// version: kSnmpVersion1 or kSnmpVersion2c.
+ByteString EncodeCommunityMessage(int32_t version, const ByteString& community, const TPdu& pdu);
 struct TCommunityMessage {
   int32_t Version = 0;
   ByteString Community;

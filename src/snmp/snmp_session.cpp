@@ -89,13 +89,12 @@ TSnmpResult TSnmpSession::Request(TPdu pdu) {
 TSnmpResult TSnmpSession::RequestV2c(const TPdu& request) {
   TPdu pdu = request;
   std::vector<int32_t> sent;
+  const int32_t version = credentials_.Version == TSnmpVersion::V1 ? kSnmpVersion1 : kSnmpVersion2c;
   for (int32_t attempt = 0; attempt < tries_; ++attempt) {
     if (BeforeTry && !BeforeTry()) return Failed(kCalledOff);
     if (attempt > 0) pdu.RequestId = nextId_++ & 0x7FFFFFFF;
     sent.push_back(pdu.RequestId);
-    ByteString message = EncodeCommunityMessage(credentials_.Community, pdu);
-    if (credentials_.Version == TSnmpVersion::V1) message[4] = 0;  // the version field's one octet
-    socket_.SendDatagram(message);
+    socket_.SendDatagram(EncodeCommunityMessage(version, credentials_.Community, pdu));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
     for (;;) {
       const auto left =
@@ -108,7 +107,8 @@ TSnmpResult TSnmpSession::RequestV2c(const TPdu& request) {
         ++rejected_.Malformed;
         continue;
       }
-      if (answer->Community != credentials_.Community || answer->Pdu.Type != pduGetResponse ||
+      if (answer->Version != version || answer->Community != credentials_.Community ||
+          answer->Pdu.Type != pduGetResponse ||
           std::find(sent.begin(), sent.end(), answer->Pdu.RequestId) == sent.end()) {
         ++rejected_.NotOurs;
         continue;

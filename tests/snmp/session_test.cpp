@@ -262,6 +262,31 @@ TEST_F(SessionTest, NoCommunityAndNoObjectGoesOnTheWireToAnSnmpv3Device) {
   EXPECT_EQ(sent[1].Payload.find(sysNameBer), std::string::npos);
 }
 
+// A community message of either version, short or past the 127 octets a
+// one-octet length holds, reads back whole, and SNMPv1's as the SNMPv1
+// decoder reads it.
+TEST(CommunityMessages, EitherVersionOfAnyLengthReadsBack) {
+  for (const int32_t version : {kSnmpVersion1, kSnmpVersion2c})
+    for (const size_t objects : {1u, 8u}) {
+      TPdu pdu;
+      pdu.RequestId = 4242;
+      for (size_t i = 0; i < objects; ++i)
+        pdu.Bindings.push_back({"1.3.6.1.2.1.1." + std::to_string(i + 1) + ".0", {}, berNull});
+      const ByteString message = EncodeCommunityMessage(version, "kelvor", pdu);
+      EXPECT_EQ(message.size() > 129, objects > 1);
+      const auto read = DecodeCommunityMessage(message);
+      ASSERT_TRUE(read) << version << " " << objects;
+      EXPECT_EQ(read->Version, version);
+      EXPECT_EQ(read->Community, "kelvor");
+      EXPECT_EQ(read->Pdu.RequestId, 4242);
+      EXPECT_EQ(read->Pdu.Bindings.size(), objects);
+      TSnmpMessage v1;
+      ASSERT_TRUE(v1.DecodeMessage(message));
+      EXPECT_EQ(v1.Version, version);
+      EXPECT_EQ(v1.VarBindCount(), static_cast<int>(objects));
+    }
+}
+
 // Received messages that are not what they say: nothing of them is read
 // past what fails.
 TEST(UsmMessages, TamperedOrTruncatedMessagesAreRefused) {
