@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "sessions_at_once.h"
 #include "settings_file.h"
 
 namespace qz::app {
@@ -54,34 +55,27 @@ void TFleetPoller::PollWithSessions(const std::vector<TFleetQuery>& queries, std
                                                                         timeoutMs_, tries_)};
     asked.push_back(i);
   }
-  std::atomic<size_t> next{0};
-  // Each asker touches only the answers and the session of its device.
-  const auto ask = [&] {
-    for (size_t at = next++; at < asked.size() && !stop; at = next++) {
-      const TFleetQuery& query = queries[asked[at]];
-      snmp::TSnmpSession& session = *sessions_.at(query.Address).Session;
-      TFleetAnswer& device = answers[asked[at]];
-      for (size_t first = 0; first < query.Oids.size() && !stop; first += kMostObjectsPerRequest) {
-        const std::vector<std::string> oids(
-            query.Oids.begin() + static_cast<std::ptrdiff_t>(first),
-            query.Oids.begin() + static_cast<std::ptrdiff_t>(std::min(first + kMostObjectsPerRequest, query.Oids.size())));
-        const snmp::TSnmpResult result = session.Get(oids);
-        if (!result.Answered()) break;
-        device.Answered = true;
-        // An object the agent does not hold (an exception, or the list
-        // refused) is answered with an empty text, as SNMPv1's refusal is.
-        for (size_t i = 0; i < oids.size(); ++i) {
-          const bool held = result.ErrorStatus == 0 && i < result.Bindings.size() &&
-                            result.Bindings[i].OID == oids[i] && snmp::ExceptionName(result.Bindings[i].ValueType).empty();
-          device.Values[first + i] = held ? result.Bindings[i].Value : std::string();
-        }
+  // Each session touches only the answers and the session of its device.
+  ForEachAtOnce(asked.size(), stop, [&](size_t at) {
+    const TFleetQuery& query = queries[asked[at]];
+    snmp::TSnmpSession& session = *sessions_.at(query.Address).Session;
+    TFleetAnswer& device = answers[asked[at]];
+    for (size_t first = 0; first < query.Oids.size() && !stop; first += kMostObjectsPerRequest) {
+      const std::vector<std::string> oids(
+          query.Oids.begin() + static_cast<std::ptrdiff_t>(first),
+          query.Oids.begin() + static_cast<std::ptrdiff_t>(std::min(first + kMostObjectsPerRequest, query.Oids.size())));
+      const snmp::TSnmpResult result = session.Get(oids);
+      if (!result.Answered()) break;
+      device.Answered = true;
+      // An object the agent does not hold (an exception, or the list
+      // refused) is answered with an empty text, as SNMPv1's refusal is.
+      for (size_t i = 0; i < oids.size(); ++i) {
+        const bool held = result.ErrorStatus == 0 && i < result.Bindings.size() && result.Bindings[i].OID == oids[i] &&
+                          snmp::ExceptionName(result.Bindings[i].ValueType).empty();
+        device.Values[first + i] = held ? result.Bindings[i].Value : std::string();
       }
     }
-  };
-  std::vector<std::thread> askers;
-  constexpr size_t kMostSessionsAtOnce = 32;
-  for (size_t i = 0; i < std::min(kMostSessionsAtOnce, asked.size()); ++i) askers.emplace_back(ask);
-  for (std::thread& asker : askers) asker.join();
+  });
 }
 
 void TFleetPoller::Ask(const std::vector<TFleetQuery>& queries, const Piece& piece) {

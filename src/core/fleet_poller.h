@@ -60,8 +60,8 @@ class TFleetPoller {
     size_t Count;
   };
   void Ask(const std::vector<TFleetQuery>& queries, const Piece& piece);
-  // The queries with credentials, each device by its session, a few dozen
-  // at once.
+  // The queries with credentials, each device by its session,
+  // kSessionsAtOnce at once.
   void PollWithSessions(const std::vector<TFleetQuery>& queries, std::vector<TFleetAnswer>& answers,
                         const std::atomic<bool>& stop);
   void Take(const std::vector<TFleetQuery>& queries, const snmp::TParallelGets::Answer& answer,

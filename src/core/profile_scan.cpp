@@ -1,9 +1,9 @@
 #include "profile_scan.h"
 
 #include <mutex>
-#include <thread>
 
 #include "scan_range.h"
+#include "sessions_at_once.h"
 #include "settings_file.h"
 #include "sys_descr.h"
 
@@ -91,26 +91,20 @@ void TProfiledScan::ScanV1(const TCredentialProfile& profile, const std::vector<
 void TProfiledScan::ScanWithSessions(const TCredentialProfile& profile, const std::vector<uint32_t>& addresses,
                                      const std::atomic<bool>& stop,
                                      const std::function<void(const TScanProgress&)>& progress) {
-  std::atomic<size_t> next{0};
   std::mutex mutex;
-  const auto ask = [&] {
-    for (size_t at = next++; at < addresses.size() && !stop; at = next++) {
-      const std::string address = DottedAddress(addresses[at]);
-      snmp::TSnmpSession session(address, profile.ForReading(), request_.TimeoutMs, request_.Tries);
-      std::optional<DeviceRow> row = ReadStation(session, address);
-      const std::lock_guard lock(mutex);
-      ++progress_.Settled;
-      if (row) {
-        ++progress_.Found;
-        profileOf_[address] = profile.Name;
-        found_[addresses[at]] = std::move(*row);
-      }
-      if (progress) progress(progress_);
+  ForEachAtOnce(addresses.size(), stop, [&](size_t at) {
+    const std::string address = DottedAddress(addresses[at]);
+    snmp::TSnmpSession session(address, profile.ForReading(), request_.TimeoutMs, request_.Tries);
+    std::optional<DeviceRow> row = ReadStation(session, address);
+    const std::lock_guard lock(mutex);
+    ++progress_.Settled;
+    if (row) {
+      ++progress_.Found;
+      profileOf_[address] = profile.Name;
+      found_[addresses[at]] = std::move(*row);
     }
-  };
-  std::vector<std::thread> askers;
-  for (size_t i = 0; i < std::min(kProfileScanSessions, addresses.size()); ++i) askers.emplace_back(ask);
-  for (std::thread& asker : askers) asker.join();
+    if (progress) progress(progress_);
+  });
 }
 
 }  // namespace qz::app

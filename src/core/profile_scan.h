@@ -2,8 +2,8 @@
 // The scan with credential profiles: each profile in turn asks the
 // addresses no profile before it has found. The v1 profile is the network
 // scan as it always was (its communities, its pacing, its requests); an
-// SNMPv2c or SNMPv3 profile asks each address with a session of its own, a
-// few dozen addresses at a time, sysObjectID first and then, of the maker's
+// SNMPv2c or SNMPv3 profile asks each address with a session of its own,
+// kSessionsAtOnce addresses at a time, sysObjectID first and then, of the maker's
 // devices, sysDescr, sysName and sysLocation in one request. Runs on the
 // calling thread.
 #include <atomic>
@@ -16,10 +16,6 @@
 #include "network_scan.h"
 
 namespace qz::app {
-
-// At most this many addresses are asked at once by an SNMPv2c or SNMPv3
-// profile.
-inline constexpr size_t kProfileScanSessions = 32;
 
 class TProfiledScan {
  public:
