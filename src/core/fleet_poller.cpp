@@ -50,7 +50,8 @@ void TFleetPoller::PollWithSessions(const std::vector<TFleetQuery>& queries, std
     const TFleetQuery& query = queries[i];
     if (!query.Credentials || query.Oids.empty()) continue;
     TKeptSession& kept = sessions_[query.Address];
-    if (!kept.Session || kept.Credentials != query.Credentials)
+    // Each poll's credentials are made anew: they are compared by what they hold.
+    if (!kept.Session || *kept.Credentials != *query.Credentials)
       kept = {query.Credentials, std::make_unique<snmp::TSnmpSession>(DottedAddress(query.Address), *query.Credentials,
                                                                         timeoutMs_, tries_)};
     asked.push_back(i);

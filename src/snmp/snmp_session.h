@@ -22,6 +22,8 @@ struct TCredentials {
   TSnmpVersion Version = TSnmpVersion::V2c;
   ByteString Community;
   TUsmUser User;
+
+  bool operator==(const TCredentials&) const = default;
 };
 
 struct TSnmpResult {

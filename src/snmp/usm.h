@@ -34,6 +34,8 @@ struct TUsmUser {
   std::string AuthPassword;
   TPrivProtocol Priv = TPrivProtocol::None;
   std::string PrivPassword;
+
+  bool operator==(const TUsmUser&) const = default;
 };
 
 // RFC 3414 A.2: a password spread over a megabyte and hashed, then that key

@@ -6,11 +6,12 @@
 #include <atomic>
 #include <filesystem>
 
+#include "capture.h"
 #include "credential_profiles.h"
-#include "peers.h"
 #include "crypto.h"
 #include "fleet_poller.h"
 #include "inventory.h"
+#include "peers.h"
 #include "profile_scan.h"
 #include "settings_file.h"
 #include "text_file.h"
@@ -245,6 +246,22 @@ TEST_F(ProfileScanTest, TheInventoryAsksEachDeviceWithItsProfile) {
             (std::vector<std::string>{station, station, station}));
   // Without the profiles only the SNMPv1 device answers.
   EXPECT_EQ(contacts({"kelvor", {}, {}, {}}), (std::vector<std::string>{station, "-", "-"}));
+  // Polled again with the credentials made anew (as every fleet cycle
+  // makes them), the SNMPv3 device's engine is not looked for again.
+  qz::test::UdpCapture capture;
+  if (capture.Unavailable().empty()) {
+    TFleetPoller poller(300, 1);
+    const std::atomic<bool> stop{false};
+    const TConfFile conf;
+    TFleetTypes types(conf);
+    for (int poll = 0; poll < 2; ++poll)
+      PollDevices(devices, WithProfiles({"kelvor", {}, {}, {}}, devices, choice, remembered), types, poller, false, stop);
+    size_t discoveries = 0;
+    for (const auto& sent : capture.SentTo("127.0.0.43"))
+      if (const auto envelope = qz::snmp::DecodeV3Envelope(sent.Payload); envelope && envelope->Security.EngineId.empty())
+        ++discoveries;
+    EXPECT_EQ(discoveries, 1u);
+  }
   TProfileChoice strict = choice;
   strict.V3Only = true;
   const TDeviceCommunities unasked = WithProfiles({"kelvor", {}, {}, {}}, devices, strict, remembered);
