@@ -63,22 +63,25 @@ ByteString BigEndian(uint64_t value, int octets) {
   return out;
 }
 
+// A password's key bound to the engine.
+std::optional<ByteString> EngineKey(THash hash, const std::string& password, const ByteString& engineId) {
+  const auto master = PasswordToKey(hash, password);
+  return master ? LocalizeKey(hash, *master, engineId) : std::nullopt;
+}
+
 // The privacy key as long as the cipher needs: the localized key, extended
 // where the hash is shorter.
 std::optional<ByteString> PrivacyKey(const TUsmUser& user, const ByteString& engineId) {
   const TAuthEntry* auth = AuthEntry(user.Auth);
   const TPrivEntry* priv = PrivEntry(user.Priv);
   if (!auth || !priv) return std::nullopt;
-  const auto master = PasswordToKey(auth->Hash, user.PrivPassword);
-  if (!master) return std::nullopt;
-  auto key = LocalizeKey(auth->Hash, *master, engineId);
+  auto key = EngineKey(auth->Hash, user.PrivPassword, engineId);
   if (!key) return std::nullopt;
   ByteString link = *key;
   while (key->size() < priv->KeyLength) {
     std::optional<ByteString> more;
     if (priv->ReederExtension) {
-      const auto fromLink = PasswordToKey(auth->Hash, link);
-      if (fromLink) more = LocalizeKey(auth->Hash, *fromLink, engineId);
+      more = EngineKey(auth->Hash, link, engineId);
       if (more) link = *more;
     } else {
       more = crypto::Digest(auth->Hash, *key);
@@ -185,8 +188,7 @@ std::optional<TUsmKeys> LocalizedKeys(const TUsmUser& user, const ByteString& en
   const TAuthEntry* auth = AuthEntry(user.Auth);
   constexpr size_t kShortestPassword = 8;
   if (!auth || user.AuthPassword.size() < kShortestPassword) return std::nullopt;
-  const auto master = PasswordToKey(auth->Hash, user.AuthPassword);
-  const auto local = master ? LocalizeKey(auth->Hash, *master, engineId) : std::nullopt;
+  const auto local = EngineKey(auth->Hash, user.AuthPassword, engineId);
   if (!local) return std::nullopt;
   keys.Auth = *local;
   if (user.Priv == TPrivProtocol::None) return keys;
