@@ -5,6 +5,7 @@
 
 #include "conf_file.h"
 #include "device_list_file.h"
+#include "interface_language.h"
 #include "measured_value.h"
 #include "scan_range.h"
 #include "settings_file.h"
@@ -192,4 +193,25 @@ TEST(MeasuredValue, RepliesThatAreNumbers) {
     const bool parsed = ParseMeasuredReply(text, reply);
     EXPECT_EQ(parsed ? std::optional(reply) : std::nullopt, expected) << text;
   }
+}
+
+TEST(InterfaceLanguage, TheSettingElseTheSystemsLanguageWhenRussian) {
+  struct Case {
+    const char* setting;
+    const char* systemLanguage;
+    TInterfaceLanguage chosen;
+  };
+  const Case cases[] = {
+      {"", "ru_RU", TInterfaceLanguage::Russian},        {"system", "ru", TInterfaceLanguage::Russian},
+      {" System ", "ru_UA.UTF-8", TInterfaceLanguage::Russian}, {"", "C", TInterfaceLanguage::English},
+      {"", "en_US", TInterfaceLanguage::English},       {"", "de_DE", TInterfaceLanguage::English},
+      {"", "rus", TInterfaceLanguage::English},         {"en", "ru_RU", TInterfaceLanguage::English},
+      {"EN", "ru_RU", TInterfaceLanguage::English},     {"ru", "C", TInterfaceLanguage::Russian},
+      {"Ru", "en_GB", TInterfaceLanguage::Russian},     {"de", "ru_RU", TInterfaceLanguage::Russian},
+      {"de", "en_GB", TInterfaceLanguage::English}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseInterfaceLanguage(ParseLanguageSetting(c.setting), c.systemLanguage), c.chosen)
+        << "\"" << c.setting << "\" on " << c.systemLanguage;
+  for (TLanguageSetting setting : {TLanguageSetting::System, TLanguageSetting::English, TLanguageSetting::Russian})
+    EXPECT_EQ(ParseLanguageSetting(LanguageSettingText(setting)), setting);
 }
