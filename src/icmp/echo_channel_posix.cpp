@@ -13,6 +13,7 @@
 #include "echo_channel.h"
 #include "echo_filter.h"
 #include "ping_program.h"
+#include "shown_text.h"
 #include "socket_platform.h"
 
 // Linux: an unprivileged ICMP datagram socket where the system allows it
@@ -56,7 +57,9 @@ class TSocketChannel : public TEchoChannel {
   TSocketChannel(const TSocketChannel&) = delete;
   TSocketChannel& operator=(const TSocketChannel&) = delete;
 
-  std::string Way() const override { return datagram_ ? "an ICMP socket" : "a raw ICMP socket"; }
+  std::string Way() const override {
+    return datagram_ ? QZ_SHOWN_TEXT("Shown", "an ICMP socket") : QZ_SHOWN_TEXT("Shown", "a raw ICMP socket");
+  }
   TEchoOutcome Exchange(const TEchoRequest& request, const std::function<void()>& whileWaiting) override;
 
  private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "echo_channel.h"
+#include "shown_text.h"
 #include "socket_platform.h"
 
 // Windows: the ICMP helper library in its event form, so that the caller's
@@ -35,7 +36,7 @@ class THelperChannel : public TEchoChannel {
   THelperChannel(const THelperChannel&) = delete;
   THelperChannel& operator=(const THelperChannel&) = delete;
 
-  std::string Way() const override { return "the ICMP helper"; }
+  std::string Way() const override { return QZ_SHOWN_TEXT("Shown", "the ICMP helper"); }
   TEchoOutcome Exchange(const TEchoRequest& request, const std::function<void()>& whileWaiting) override;
 
  private:

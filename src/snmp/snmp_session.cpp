@@ -13,8 +13,8 @@ constexpr int32_t kLastBoots = INT32_MAX;
 constexpr int32_t kTimeWindowSeconds = 150;
 
 constexpr const char* kNoAnswer = kSessionNoAnswer;
-constexpr char kCalledOff[] = "the request was called off";
-constexpr char kWrongPrivacyPassword[] = "wrong privacy password";
+constexpr char kCalledOff[] = QZ_SHOWN_TEXT("Shown", "the request was called off");
+constexpr char kWrongPrivacyPassword[] = QZ_SHOWN_TEXT("Shown", "wrong privacy password");
 
 uint8_t LevelOf(const TUsmUser& user) {
   if (user.Auth == TAuthProtocol::None) return 0;
@@ -35,8 +35,11 @@ TPdu RequestPdu(int32_t type, const std::vector<std::string>& oids) {
 }  // namespace
 
 std::string UsmReportText(const std::string& oid) {
-  static const char* const texts[] = {"unsupported security level", "not in time window", "unknown user",
-                                      "unknown engine",             "wrong authentication password",
+  static const char* const texts[] = {QZ_SHOWN_TEXT("Shown", "unsupported security level"),
+                                      QZ_SHOWN_TEXT("Shown", "not in time window"),
+                                      QZ_SHOWN_TEXT("Shown", "unknown user"),
+                                      QZ_SHOWN_TEXT("Shown", "unknown engine"),
+                                      QZ_SHOWN_TEXT("Shown", "wrong authentication password"),
                                       kWrongPrivacyPassword};
   const std::string prefix = kUsmStats;
   if (oid.size() != prefix.size() + 3 || oid.compare(0, prefix.size(), prefix) != 0 || oid.substr(prefix.size() + 1) != ".0")

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shown_text.h"
 #include "usm.h"
 #include "udp_endpoint.h"
 
@@ -104,7 +105,7 @@ class TSnmpSession {
 };
 
 // The problem of a request that got no answer at all.
-inline constexpr const char* kSessionNoAnswer = "the device did not answer";
+inline constexpr const char* kSessionNoAnswer = QZ_SHOWN_TEXT("Shown", "the device did not answer");
 
 // What an SNMPv3 error report means, by the OID of its counter:
 // "unknown user", "wrong authentication password" ...; empty for an OID

@@ -10,6 +10,7 @@
 
 #include "console_screen.h"
 #include "console_text.h"
+#include "core_text.h"
 #include "event_hooks.h"
 #include "exception_report.h"
 #include "ip_edit.h"
@@ -21,9 +22,9 @@ namespace qz::app {
 
 TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& layout, TWindowServices& window)
     : window_(window), lbTelnet(sessionLabel) {
-  layout.Place(new QLabel("IP address", page), "Label4", 16, 10, -1, 17);
+  layout.Place(new QLabel(tr("IP address"), page), "Label4", 16, 10, -1, 17);
   edTelnetIP = layout.Place(new TIPEdit(page), "edTelnetIP", 80, 8, 185);
-  btTelnet = layout.Place(new QPushButton("Connect", page), "btTelnet", 556, 12, 76, 25);
+  btTelnet = layout.Place(new QPushButton(tr("Connect"), page), "btTelnet", 556, 12, 76, 25);
   btTelnet->setDefault(true);
   mmScreen = layout.Place(new TConsoleScreen(page), "mmScreen", 0, 40, 641, 385);
 
@@ -33,7 +34,7 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
   client_->OnDataAvailable = [this](const std::string& buffer) {
     Guarded(mmScreen, [&] { DataAvailable(buffer); });
   };
-  client_->OnDisconnect = [this] { mmScreen->AddLine("Disconnected"); };
+  client_->OnDisconnect = [this] { mmScreen->AddLine(tr("Disconnected")); };
   client_->OnReaderEnd = [this](const std::string& reason) { Guarded(mmScreen, [&] { ReaderEnd(reason); }); };
 
   QObject::connect(btTelnet, &QPushButton::clicked, btTelnet, [this] { Guarded(btTelnet, [&] { ConnectClick(); }); });
@@ -49,7 +50,7 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
   QObject::connect(mmScreen, &TConsoleScreen::sizeInCharactersChanged, mmScreen, [this](QSize size) {
     Guarded(mmScreen, [&] { client_->SetWindowSize(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())); });
   });
-  acLog = new QAction("&Log session to file...", mmScreen);
+  acLog = new QAction(tr("&Log session to file..."), mmScreen);
   acLog->setObjectName("acLog");
   acLog->setCheckable(true);
   QObject::connect(acLog, &QAction::triggered, mmScreen, [this](bool on) { Guarded(mmScreen, [&] { LogToggled(on); }); });
@@ -80,7 +81,7 @@ void TConsolePage::ConnectClick() {
   client_->SetTerminal(terminal.Type);
   mmScreen->SetEmulated(terminal.Emulated);
   mmScreen->ClearScreen();
-  mmScreen->AddLine("Connecting " + address + "...");
+  mmScreen->AddLine(tr("Connecting %1...").arg(address));
   mmScreen->AddLine({});
   mmScreen->setFocus();
   const QSize size = mmScreen->SizeInCharacters();
@@ -105,17 +106,17 @@ void TConsolePage::ShowAddress(const QString& selected) {
 
 void TConsolePage::ShowSession() {
   const bool open = client_->Connected();
-  lbTelnet->setText(open ? "Telnet: " + QString::fromStdString(client_->Host) : QString());
+  lbTelnet->setText(open ? tr("Telnet: %1").arg(QString::fromStdString(client_->Host)) : QString());
   edTelnetIP->SetEnabled(!open);
-  btTelnet->setText(open ? "Disconnect" : "Connect");
+  btTelnet->setText(open ? tr("Disconnect") : tr("Connect"));
 }
 
 void TConsolePage::Watch() {
   ShowSession();
   if (client_->Connected()) {
-    window_.SetStatusText("Telnet connected");
+    window_.SetStatusText(tr("Telnet connected"));
   } else {
-    window_.SetStatusText("Telnet disconnected");
+    window_.SetStatusText(tr("Telnet disconnected"));
     window_.Data().WorkState = wsIdle;
   }
 }
@@ -123,8 +124,8 @@ void TConsolePage::Watch() {
 void TConsolePage::DataAvailable(const std::string& buffer) {
   mmScreen->ShowReceived(buffer);
   if (log_ && log_->write(buffer.data(), static_cast<qint64>(buffer.size())) != static_cast<qint64>(buffer.size())) {
-    window_.ShowNotice("The session log stopped: " + QDir::toNativeSeparators(log_->fileName()) + " (" +
-                       log_->errorString() + ")");
+    window_.ShowNotice(
+        tr("The session log stopped: %1 (%2)").arg(QDir::toNativeSeparators(log_->fileName()), log_->errorString()));
     StopLog();
   }
 }
@@ -137,7 +138,7 @@ void TConsolePage::Paste(const QString& text) {
   if (!client_->Connected()) return;
   const std::string characters = CharactersOfPaste(text.toStdU16String());
   if (characters.size() > kMostPastedCharacters) {
-    window_.ShowNotice(QString("Not pasted: %1 characters, more than a paste may hold (%2)")
+    window_.ShowNotice(tr("Not pasted: %1 characters, more than a paste may hold (%2)")
                            .arg(characters.size())
                            .arg(kMostPastedCharacters));
     return;
@@ -151,7 +152,7 @@ void TConsolePage::LogToggled(bool on) {
     StopLog();
     return;
   }
-  const QString path = QFileDialog::getSaveFileName(mmScreen, "Log session to file", "telnet.log", "Logs (*.log);;All files (*)",
+  const QString path = QFileDialog::getSaveFileName(mmScreen, tr("Log session to file"), "telnet.log", tr("Logs (*.log);;All files (*)"),
                                                     nullptr, QFileDialog::DontConfirmOverwrite);
   if (path.isEmpty())
     acLog->setChecked(false);
@@ -163,14 +164,14 @@ void TConsolePage::StartLog(const QString& path) {
   auto file = std::make_unique<QFile>(path);
   // Appended to, so that a log chosen again goes on instead of being lost.
   if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-    window_.ShowNotice("The session log could not be opened: " + QDir::toNativeSeparators(path) + " (" +
-                       file->errorString() + ")");
+    window_.ShowNotice(
+        tr("The session log could not be opened: %1 (%2)").arg(QDir::toNativeSeparators(path), file->errorString()));
     acLog->setChecked(false);
     return;
   }
   log_ = std::move(file);
   acLog->setChecked(true);
-  window_.ShowNotice("Logging the Telnet sessions to " + QDir::toNativeSeparators(path), TNotice::Confirmation);
+  window_.ShowNotice(tr("Logging the Telnet sessions to %1").arg(QDir::toNativeSeparators(path)), TNotice::Confirmation);
 }
 
 void TConsolePage::StopLog() {
@@ -181,7 +182,7 @@ void TConsolePage::StopLog() {
 void TConsolePage::ReaderEnd(const std::string& reason) {
   // "Socket Error # 10054\nConnection reset by peer." shows as its text.
   const std::string text = reason.substr(reason.find('\n') == std::string::npos ? 0 : reason.find('\n') + 1);
-  mmScreen->AddLine(QString::fromStdString("Disconnected: " + text));
+  mmScreen->AddLine(tr("Disconnected: %1").arg(CoreText(text)));
   ShowSession();
   if (window_.Data().WorkState == wsTelnet) Watch();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
 #include <QString>
 
 class QAction;
@@ -24,6 +25,7 @@ class TLayout;
 class TWindowServices;
 
 class TConsolePage {
+  Q_DECLARE_TR_FUNCTIONS(TConsolePage)
  public:
   // Makes its controls on page; sessionLabel is the status bar's.
   TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& layout, TWindowServices& window);

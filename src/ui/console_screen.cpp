@@ -71,11 +71,11 @@ void TConsoleScreen::resizeEvent(QResizeEvent* event) {
 
 void TConsoleScreen::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  QAction* copyAction = menu.addAction("&Copy", this, &QPlainTextEdit::copy);
+  QAction* copyAction = menu.addAction(tr("&Copy"), this, &QPlainTextEdit::copy);
   copyAction->setShortcut(kCopyKeys);
   copyAction->setEnabled(textCursor().hasSelection());
-  menu.addAction("Select &All", this, &QPlainTextEdit::selectAll)->setShortcut(kSelectAllKeys);
-  QAction* pasteAction = menu.addAction("&Paste", this, [this] { Paste(QClipboard::Clipboard); });
+  menu.addAction(tr("Select &All"), this, &QPlainTextEdit::selectAll)->setShortcut(kSelectAllKeys);
+  QAction* pasteAction = menu.addAction(tr("&Paste"), this, [this] { Paste(QClipboard::Clipboard); });
   pasteAction->setShortcut(kPasteKeys);
   pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
   if (!menuActions_.isEmpty()) {

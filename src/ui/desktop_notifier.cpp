@@ -43,7 +43,7 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body) {
           return;
         }
         busFailed_ = true;
-        SayUnavailable(QString("Desktop notifications are not available (%1): the Fleet window and the tray icon "
+        SayUnavailable(tr("Desktop notifications are not available (%1): the Fleet window and the tray icon "
                                "still show every change")
                            .arg(reply.error().message()));
         Notify(summary, body);
@@ -57,8 +57,8 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body) {
     tray_->showMessage(summary, body, QSystemTrayIcon::Warning);
     return;
   }
-  SayUnavailable("Desktop notifications are not available (no notification service, no tray): the Fleet window "
-                 "and the events list still show every change");
+  SayUnavailable(tr("Desktop notifications are not available (no notification service, no tray): the Fleet window "
+                    "and the events list still show every change"));
 }
 
 }  // namespace qz::app

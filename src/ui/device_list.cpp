@@ -36,7 +36,7 @@ void TfrmMain::LoadDeviceList() {
   const TFileRead file = ReadFile(kDeviceListFileName);
   if (!file.Error.empty()) {
     QMessageBox::warning(this, "QZ Explorer",
-                         QString("The device list %1 cannot be read: %2.")
+                         tr("The device list %1 cannot be read: %2.")
                              .arg(FileShown(kDeviceListFileName), QString::fromLocal8Bit(file.Error.c_str())));
     return;
   }
@@ -47,18 +47,18 @@ void TfrmMain::LoadDeviceList() {
   std::string communitiesError;
   data_.RememberedCommunities = ReadRememberedCommunities(&communitiesError);
   if (!communitiesError.empty())
-    ShowNotice(QString("The devices' communities %1 cannot be read (%2): every device is asked with the read community")
+    ShowNotice(tr("The devices' communities %1 cannot be read (%2): every device is asked with the read community")
                    .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(communitiesError.c_str())));
   std::string profilesError;
   data_.RememberedProfiles = ReadRememberedCommunities(&profilesError, kProfilesFileName);
   if (!profilesError.empty())
-    ShowNotice(QString("The devices' profiles %1 cannot be read (%2): scan again to find them with theirs")
+    ShowNotice(tr("The devices' profiles %1 cannot be read (%2): scan again to find them with theirs")
                    .arg(FileShown(kProfilesFileName), QString::fromLocal8Bit(profilesError.c_str())));
 }
 
 void TfrmMain::WarnListCut(const QString& file) {
   QMessageBox::warning(this, "QZ Explorer",
-                       QString("The device list %1 holds more than %2 lines: only the first %2 are read.")
+                       tr("The device list %1 holds more than %2 lines: only the first %2 are read.")
                            .arg(FileShown(file))
                            .arg(kMaxLines));
 }
@@ -161,7 +161,7 @@ void TfrmMain::WriteDeviceList() {
   if (const std::string failure = WriteWholeFile(kDeviceListFileName, data_.Devices.FileBytes());
       !failure.empty())
     QMessageBox::warning(this, "QZ Explorer",
-                         QString("The device list could not be written to %1: %2. The file is kept as it was.")
+                         tr("The device list could not be written to %1: %2. The file is kept as it was.")
                              .arg(FileShown(kDeviceListFileName), QString::fromLocal8Bit(failure.c_str())));
 }
 

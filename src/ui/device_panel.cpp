@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include "core_text.h"
 #include "description_file.h"
 #include "exception_report.h"
 #include "history_recorder.h"
@@ -51,7 +52,7 @@ const char* const kOutsideLimitsStyle = "background: rgb(255, 160, 160);";
 namespace {
 
 const char* const kTagProperty = "tag";
-const QString kNoUpTime = " no response";
+const char* const kNoUpTime = QT_TRANSLATE_NOOP("TDevicePanel", " no response");
 const QColor kWrongColor(255, 0, 0);
 
 void SetFontColor(QComboBox* combo, const QColor& color) {
@@ -69,7 +70,7 @@ const QString kInvalidValueText = "err";
 
 TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window)
     : window_(window), layout_(layout), info_(info) {
-  gbSNMPmib = layout.Group(page, "gbSNMPmib", " SNMP objects ", 8, 8, 337, 185, true);
+  gbSNMPmib = layout.Group(page, "gbSNMPmib", tr(" SNMP objects "), 8, 8, 337, 185, true);
   edSysName = layout.Edit(gbSNMPmib, "edSysName", 80, 24, 241);
   edSysLocation = layout.Edit(gbSNMPmib, "edSysLocation", 80, 56, 241);
   edSysContact = layout.Edit(gbSNMPmib, "edSysContact", 80, 88, 241);
@@ -78,9 +79,9 @@ TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& 
   layout.LabelLeftOf(edSysLocation, "sysLocation ");
   layout.LabelLeftOf(edSysContact, "sysContact ");
   layout.LabelLeftOf(edSysUpTime, "sysUpTime ");
-  gbControl = layout.Group(page, "gbControl", " Device Control ", 8, 208, 337, 217, true);
-  gbDevStatus = layout.Group(page, "gbDevStatus", " Device Status ", 359, 8, 273, 185, true);
-  gbMeas = layout.Group(page, "gbMeas", " Measured values ", 359, 208, 273, 217, true);
+  gbControl = layout.Group(page, "gbControl", tr(" Device Control "), 8, 208, 337, 217, true);
+  gbDevStatus = layout.Group(page, "gbDevStatus", tr(" Device Status "), 359, 8, 273, 185, true);
+  gbMeas = layout.Group(page, "gbMeas", tr(" Measured values "), 359, 208, 273, 217, true);
   BindSystemGroup();
 }
 
@@ -119,7 +120,7 @@ void TDevicePanel::Fill() {
     const std::string before = listed ? (edit == edSysName ? listed->SysName : listed->SysLocation) : std::string();
     if (edit == edSysName ? window_.Data().Devices.SetSysName(row, snmp::SnmpResult)
                           : window_.Data().Devices.SetSysLocation(row, snmp::SnmpResult)) {
-      window_.LogEvent(QString("%1 on the device is \"%2\", listed as \"%3\": the list follows")
+      window_.LogEvent(tr("%1 on the device is \"%2\", listed as \"%3\": the list follows")
                            .arg(objectName, window_.Shown(snmp::SnmpResult), window_.Shown(before)),
                        false);
       listChanged = true;
@@ -129,7 +130,7 @@ void TDevicePanel::Fill() {
   // Read twice on purpose: the first read only decides between a reading
   // and " no response"; the text shown is the second, fresh read.
   if (ReadUpTime() == "???")
-    edSysUpTime->setText(kNoUpTime);
+    edSysUpTime->setText(tr(kNoUpTime));
   else
     edSysUpTime->setText(QString::fromStdString(ReadUpTime()));
   AddUpTime(reading);
@@ -151,7 +152,7 @@ void TDevicePanel::Refresh() {
   GetDeviceMeas(window_.Data().SelectedIP, reading);
   if (ReadUpTime() == "???") {
     // The last up-time stays, marked once however many refreshes fail.
-    if (!edSysUpTime->text().endsWith(kNoUpTime)) edSysUpTime->setText(edSysUpTime->text() + kNoUpTime);
+    if (!edSysUpTime->text().endsWith(tr(kNoUpTime))) edSysUpTime->setText(edSysUpTime->text() + tr(kNoUpTime));
   } else {
     edSysUpTime->setText(QString::fromStdString(ReadUpTime()));
   }
@@ -182,10 +183,10 @@ bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPa
   const bool answered = snmp::NetSnmpGet(read);
   const std::string problem = answered || snmp::SnmpProblem.empty() ? std::string() : read.Host + ": " + snmp::SnmpProblem;
   if (!problem.empty() && std::exchange(problemSaid_, problem) != problem)
-    window_.ShowNotice(QString::fromStdString(problem));
+    window_.ShowNotice(QString::fromStdString(read.Host + ": ") + CoreText(snmp::SnmpProblem));
   if (answered) problemSaid_.clear();
   if (!evenInASilentPass) passUnanswered_ = !answered;
-  if (std::exchange(listUnanswered_, false) && answered) AskSingly(read.Host, "a list got no answer, a single object did");
+  if (std::exchange(listUnanswered_, false) && answered) AskSingly(read.Host, tr("a list got no answer, a single object did"));
   return answered;
 }
 
@@ -214,18 +215,18 @@ void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
       return;
     }
     if (errorStatus != 0) {
-      AskSingly(read.Host, "it answered a list with " + snmp::ErrorStatusName(errorStatus));
+      AskSingly(read.Host, tr("it answered a list with %1").arg(QString::fromStdString(snmp::ErrorStatusName(errorStatus))));
       return;
     }
     for (size_t i = 0; i < list.size(); ++i) readAhead_.emplace_back(list[i], std::move(values[i]));
   }
 }
 
-void TDevicePanel::AskSingly(const std::string& address, const std::string& why) {
+void TDevicePanel::AskSingly(const std::string& address, const QString& why) {
   readAhead_.clear();
   if (!singly_.insert(address).second) return;
-  window_.ShowNotice(QString("%1 is asked one object per request from now on (%2)")
-                         .arg(QString::fromStdString(address), QString::fromStdString(why)),
+  window_.ShowNotice(tr("%1 is asked one object per request from now on (%2)")
+                         .arg(QString::fromStdString(address), why),
                      TNotice::Confirmation);
 }
 
@@ -278,15 +279,16 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
   bool readable = false;
   const std::string path = DescriptionPath(&readable);
   if (!readable) {
-    layout_.Label(gbControl, "File not found -  " + FileShown(window_.Shown(path)), 10, 100);
+    layout_.Label(gbControl, tr("File not found -  %1").arg(FileShown(window_.Shown(path))), 10, 100);
     return;
   }
   const DeviceDescription description = ParseDeviceDescription(ReadWholeFile(path));
   // The description's positions are as laid out for the window's usual font.
   const auto S = [this](int pixels) { return layout_.S(pixels); };
   if (description.RecordsCut)
-    window_.ShowNotice(FileShown(window_.Shown(path)) +
-               QString(" holds more than %1 records: only the first %1 are shown").arg(kMaxDescriptionRecords));
+    window_.ShowNotice(tr("%1 holds more than %2 records: only the first %2 are shown")
+                           .arg(FileShown(window_.Shown(path)))
+                           .arg(kMaxDescriptionRecords));
   const std::string descriptionError = description.Error;
   const int32_t parameterCount = description.ParameterCount;
   model_.Describe(std::move(description));
@@ -372,8 +374,8 @@ std::string TDevicePanel::DescriptionPath(bool* readable) const {
 }
 
 void TDevicePanel::BuildNoParameterHint() {
-  layout_.Label(gbControl, "No SNMP managed parameters.", 70, 90);
-  layout_.Label(gbControl, "Refer to device Web page at ", 30, 110);
+  layout_.Label(gbControl, tr("No SNMP managed parameters."), 70, 90);
+  layout_.Label(gbControl, tr("Refer to device Web page at "), 30, 110);
   const QString address = QString::fromStdString(window_.Data().SelectedIP);
   QLabel* link = layout_.Label(gbControl, "http://" + address, 200, 110);
   link->setObjectName("webLink");
@@ -459,7 +461,7 @@ void TDevicePanel::GetDeviceMeas(const std::string& address, history::TReading& 
     ShowLimit(meas.ValueEdit, record, latest);
     if (notANumber)
       meas.ValueEdit->setToolTip(
-          QString("The device sent %1, not a number").arg(window_.Shown("\"" + ShortenedForMessage(latest.Reply) + "\"")));
+          tr("The device sent %1, not a number").arg(window_.Shown("\"" + ShortenedForMessage(latest.Reply) + "\"")));
     AddSample(reading, meas.Record, shown);
     meas.ValueEdit->repaint();
   });
@@ -471,7 +473,7 @@ void TDevicePanel::ShowLimit(QLineEdit* box, const DescriptionRecord& record, co
   const bool outside = limit && limit->Outside(*latest.Number);
   box->setStyleSheet(outside ? kOutsideLimitsStyle : kValueBoxStyle);
   if (outside)
-    box->setToolTip(QString("%1 is outside its limits %2 (%3)")
+    box->setToolTip(tr("%1 is outside its limits %2 (%3)")
                         .arg(box->text(), QString::fromStdString(ValueLimitText(*limit)), kConfFileName));
 }
 
@@ -535,13 +537,13 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   SetFontColor(sender, holdsChoice ? Qt::black : kWrongColor);
   if (!written) {
     if (!answered && readBack) failure = kWriteUnansweredReadsWork;
-    window_.ShowNotice(name + " not written: " + QString::fromStdString(failure));
+    window_.ShowNotice(tr("%1 not written: %2").arg(name, tr(failure.c_str())));
   } else if (!readBack) {
-    window_.ShowNotice(name + " written, but not read back: no answer from " + QString::fromStdString(write.Host));
+    window_.ShowNotice(tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
   } else if (!holdsChoice) {
-    window_.ShowNotice(name + ": the device holds " + holds + ", not " + chosen);
+    window_.ShowNotice(tr("%1: the device holds %2, not %3").arg(name, holds, chosen));
   } else {
-    window_.ShowNotice(name + " set to " + chosen, TNotice::Confirmation);
+    window_.ShowNotice(tr("%1 set to %2").arg(name, chosen), TNotice::Confirmation);
   }
   window_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, holds);
   window_.RequestWork(wsRefreshData);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include "device_model.h"
@@ -28,7 +29,8 @@ class TLayout;
 class TWindowServices;
 
 // Why a write went unanswered when reads of the same device are answered.
-inline constexpr char kWriteUnansweredReadsWork[] = "no answer to the write: is the write community right?";
+inline constexpr char kWriteUnansweredReadsWork[] =
+    QT_TRANSLATE_NOOP("TDevicePanel", "no answer to the write: is the write community right?");
 
 // The controls of the panel, each showing a record of the panel model
 // (Record: its index in TPanelModel::Records()).
@@ -59,6 +61,7 @@ struct TDeviceInfoBoxes {
 };
 
 class TDevicePanel : public QObject {
+  Q_DECLARE_TR_FUNCTIONS(TDevicePanel)
  public:
   // Makes its groups on page.
   TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window);
@@ -103,7 +106,7 @@ class TDevicePanel : public QObject {
   // (or answers single objects but not lists) is asked one object per
   // request for the rest of the session.
   void ReadAhead(const std::vector<std::string>& oids);
-  void AskSingly(const std::string& address, const std::string& why);
+  void AskSingly(const std::string& address, const QString& why);
   int ObjectsPerRequest() const;
   static constexpr int kMostObjectsPerRequest = 64;
   // The selected device's description file: its path (an unsafe type's

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "conf_file.h"
+#include "core_text.h"
 #include "desktop_notifier.h"
 #include "device_text.h"
 #include "event_log.h"
@@ -85,6 +86,20 @@ history::TReading PollReading(const DeviceRow& device, const TFleetType& type, c
 
 }  // namespace
 
+QString FleetMarkText(TFleetMark mark) {
+  switch (mark) {
+    case TFleetMark::Normal:
+      return TFleetWatch::tr("normal");
+    case TFleetMark::NoDescription:
+      return TFleetWatch::tr("no description file");
+    case TFleetMark::NoAnswer:
+      return TFleetWatch::tr("no answer");
+    case TFleetMark::Alarm:
+      return TFleetWatch::tr("alarm");
+  }
+  return {};
+}
+
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
   static const QColor kColours[] = {QColor(0, 160, 0), QColor(128, 128, 128), QColor(72, 72, 104), QColor(220, 0, 0)};
   QPixmap pixmap(size, size);
@@ -135,7 +150,7 @@ void TFleetWatch::ApplySettings() {
   limits_ = LimitsFromConf(window_.Data().Conf);
   window_.Data().Limits = limits_;
   for (const std::string& problem : limits_.Problems())
-    window_.ShowNotice(QString::fromStdString(problem) + " (QZexplorer.conf): this limit is not used");
+    window_.ShowNotice(tr("%1 (QZexplorer.conf): this limit is not used").arg(QString::fromStdString(problem)));
   ListChanged();
   SetWatching(settings_.Watch);
 }
@@ -294,7 +309,7 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   cycleRunning_ = false;
   ++cyclesDone_;
   if (cycle->SocketError != 0 && cyclesDone_ == 1)
-    window_.ShowNotice(QString("Fleet: no socket to poll from (%1)").arg(QString::fromStdString(telnet::SocketErrorText(cycle->SocketError))));
+    window_.ShowNotice(tr("Fleet: no socket to poll from (%1)").arg(CoreText(telnet::SocketErrorText(cycle->SocketError))));
   std::vector<std::string> changeLines;
   history::TBatch batch;
   for (TPolled& polled : cycle->Polled) {
@@ -369,7 +384,7 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   if (!change) return;
   const std::string line = ChangeLine(Label(row), *change);
   window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address),
-                         "Fleet: " + QString::fromStdString(ChangeWords(*change)),
+                         tr("Fleet: %1").arg(QString::fromStdString(ChangeWords(*change))),
                          NeedsAttention(change->Now, false));
   if (!change->Notify) return;
   changeLines.push_back(line);
@@ -383,7 +398,7 @@ bool TFleetWatch::Acknowledge(int row) {
   fleetRow.Acknowledged = true;
   const QString mark = FleetMarkName(fleetRow.Mark);
   window_.LogDeviceEvent(DeviceLabel(window_.Shown(fleetRow.Device.SysName).toStdString(), fleetRow.Device.Address),
-                         QString("Fleet: %1 acknowledged").arg(mark), false);
+                         tr("Fleet: %1 acknowledged").arg(FleetMarkText(fleetRow.Mark)), false);
   history::TBatch batch;
   batch.Writes.push_back({{fleetRow.Device.Address, window_.Shown(fleetRow.Device.SysName).toStdString(),
                            fleetRow.Device.DeviceType},
@@ -403,7 +418,7 @@ void TFleetWatch::RunOnChange(const TFleetRow& row, const TFleetChange& change) 
             << QString::fromStdString(ChangeWords(change));
   if (waitingCommands_.size() >= kMostWaitingCommands) {
     if (onChangeDropped_++ == 0)
-      window_.ShowNotice("Fleet: OnChange cannot keep up; changes beyond 64 waiting are not passed to it");
+      window_.ShowNotice(tr("Fleet: OnChange cannot keep up; changes beyond 64 waiting are not passed to it"));
     return;
   }
   waitingCommands_.push_back(std::move(arguments));
@@ -421,7 +436,7 @@ void TFleetWatch::StartWaitingCommands() {
     process->setStandardErrorFile(QProcess::nullDevice());
     ++runningCommands_;
     const auto ended = [this, process, program](const QString& problem) {
-      if (!problem.isEmpty()) window_.ShowNotice(QString("Fleet: OnChange %1 %2").arg(program, problem));
+      if (!problem.isEmpty()) window_.ShowNotice(tr("Fleet: OnChange %1 %2").arg(program, problem));
       process->disconnect();
       process->deleteLater();
       --runningCommands_;
@@ -429,14 +444,14 @@ void TFleetWatch::StartWaitingCommands() {
     };
     connect(process, &QProcess::finished, this, [process, ended](int code, QProcess::ExitStatus status) {
       if (process->property("timedOut").toBool())
-        ended(QString("ran longer than %1 s and was stopped").arg(kCommandTimeLimitMs / 1000));
+        ended(tr("ran longer than %1 s and was stopped").arg(kCommandTimeLimitMs / 1000));
       else if (status != QProcess::NormalExit)
-        ended("ended abnormally");
+        ended(tr("ended abnormally"));
       else
-        ended(code == 0 ? QString() : QString("ended with exit code %1").arg(code));
+        ended(code == 0 ? QString() : tr("ended with exit code %1").arg(code));
     });
     connect(process, &QProcess::errorOccurred, this, [process, ended](QProcess::ProcessError error) {
-      if (error == QProcess::FailedToStart) ended("did not start: " + process->errorString());
+      if (error == QProcess::FailedToStart) ended(tr("did not start: %1").arg(process->errorString()));
     });
     QTimer::singleShot(kCommandTimeLimitMs, process, [process] {
       process->setProperty("timedOut", true);
@@ -472,7 +487,7 @@ void TFleetWatch::ShowTray() {
   }
   const TFleetCounts counts = Counts();
   tray_->setIcon(FleetMarkDot(counts.Worst, 32, true));
-  tray_->setToolTip(QString("QZ Explorer fleet: %1 alarm, %2 no answer, %3 normal, %4 without description file")
+  tray_->setToolTip(tr("QZ Explorer fleet: %1 alarm, %2 no answer, %3 normal, %4 without description file")
                         .arg(counts.Of(TFleetMark::Alarm))
                         .arg(counts.Of(TFleetMark::NoAnswer))
                         .arg(counts.Of(TFleetMark::Normal))

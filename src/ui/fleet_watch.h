@@ -58,6 +58,8 @@ struct TFleetCounts {
 
 // A round dot in the mark's colour, for the table and the tray.
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined);
+// The mark as the window names it to the operator.
+QString FleetMarkText(TFleetMark mark);
 
 class TFleetWatch : public QObject {
   Q_OBJECT

@@ -21,7 +21,8 @@ namespace {
 QString TimeText(int64_t ms) {
   if (ms == 0) return {};
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms);
-  return at.date() == QDate::currentDate() ? at.toString("HH:mm:ss") : at.toString("yyyy-MM-dd HH:mm");
+  //: The date and time a device last answered, when not today (QDateTime's format).
+  return at.date() == QDate::currentDate() ? at.toString("HH:mm:ss") : at.toString(TFleetTableModel::tr("yyyy-MM-dd HH:mm"));
 }
 
 }  // namespace
@@ -45,20 +46,21 @@ void TFleetTableModel::Update() {
 }
 
 QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const kTitles[] = {"State", "Address", "sysName", "sysLocation", "Type",
-                                        "Alarms", "Values", "Last answer", "Ping"};
+  static const char* const kTitles[] = {QT_TR_NOOP("State"),  QT_TR_NOOP("Address"),     QT_TR_NOOP("sysName"),
+                                        QT_TR_NOOP("sysLocation"), QT_TR_NOOP("Type"), QT_TR_NOOP("Alarms"),
+                                        QT_TR_NOOP("Values"), QT_TR_NOOP("Last answer"), QT_TR_NOOP("Ping")};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
-  return QString(kTitles[section]);
+  return tr(kTitles[section]);
 }
 
 QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
   const TFleetObservation* seen = row.LastAnswered ? &*row.LastAnswered : nullptr;
   switch (column) {
     case State: {
-      if (!row.Polled) return "waiting";
+      if (!row.Polled) return tr("waiting");
       if (row.Silent())
-        return "no answer since " + QDateTime::fromMSecsSinceEpoch(row.SilentSinceMs).toString("HH:mm");
-      return QString(FleetMarkName(row.Mark)) + (row.Acknowledged ? " (acknowledged)" : "");
+        return tr("no answer since %1").arg(QDateTime::fromMSecsSinceEpoch(row.SilentSinceMs).toString("HH:mm"));
+      return row.Acknowledged ? tr("%1 (acknowledged)").arg(FleetMarkText(row.Mark)) : FleetMarkText(row.Mark);
     }
     case Address:
       return QString::fromStdString(row.Device.Address);
@@ -87,7 +89,7 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       return TimeText(row.LastAnswerMs);
     case Ping:
       if (!IsFlagSet(window_.Data().Settings.PingDevices) || !row.PingMs.has_value()) return {};
-      return *row.PingMs < 0 ? "timeout" : QString("%1 ms").arg(*row.PingMs);
+      return *row.PingMs < 0 ? tr("timeout") : tr("%1 ms").arg(*row.PingMs);
   }
   return {};
 }
@@ -156,7 +158,7 @@ bool TFleetFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
 TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget* parent)
     : QWidget(parent, Qt::Window), watch_(watch), window_(window) {
   setObjectName("FleetWindow");
-  setWindowTitle("QZ Explorer - Fleet");
+  setWindowTitle(tr("QZ Explorer - Fleet"));
   model_ = new TFleetTableModel(watch, window, this);
   filter_ = new TFleetFilter(this);
   filter_->setSourceModel(model_);
@@ -165,14 +167,14 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
 
   edFilter_ = new QLineEdit(this);
   edFilter_->setObjectName("edFleetFilter");
-  edFilter_->setPlaceholderText("Filter: address, name, location, type");
+  edFilter_->setPlaceholderText(tr("Filter: address, name, location, type"));
   edFilter_->setClearButtonEnabled(true);
-  cbAttention_ = new QCheckBox("Only devices needing &attention", this);
+  cbAttention_ = new QCheckBox(tr("Only devices needing &attention"), this);
   cbAttention_->setObjectName("cbFleetAttention");
-  cbWatch_ = new QCheckBox("&Watch the fleet", this);
+  cbWatch_ = new QCheckBox(tr("&Watch the fleet"), this);
   cbWatch_->setObjectName("cbFleetWatch");
-  cbWatch_->setToolTip("Polls every listed device in the background and tells of each change");
-  btPoll_ = new QPushButton("&Poll now", this);
+  cbWatch_->setToolTip(tr("Polls every listed device in the background and tells of each change"));
+  btPoll_ = new QPushButton(tr("&Poll now"), this);
   btPoll_->setObjectName("btFleetPoll");
   lbSummary_ = new QLabel(this);
   lbSummary_->setObjectName("lbFleetSummary");
@@ -255,22 +257,22 @@ void TFleetWindow::ShowMenu(const QPoint& at) {
   if (row < 0) return;
   const TFleetRow& fleetRow = watch_.Rows()[static_cast<size_t>(row)];
   QMenu menu(this);
-  QAction* acknowledge = menu.addAction("&Acknowledge", this, [this, row] { watch_.Acknowledge(row); });
+  QAction* acknowledge = menu.addAction(tr("&Acknowledge"), this, [this, row] { watch_.Acknowledge(row); });
   acknowledge->setEnabled(fleetRow.Polled && NeedsAttention(fleetRow.Mark, fleetRow.Acknowledged));
-  menu.addAction("&Select in the main window", this, [this] { PickCurrent(); });
+  menu.addAction(tr("&Select in the main window"), this, [this] { PickCurrent(); });
   menu.exec(table_->viewport()->mapToGlobal(at));
 }
 
 void TFleetWindow::ShowSummary() {
   const TFleetCounts counts = watch_.Counts();
-  QString text = QString("%1 devices: %2 alarm, %3 no answer, %4 normal, %5 without description file; %6 need attention")
+  QString text = tr("%1 devices: %2 alarm, %3 no answer, %4 normal, %5 without description file; %6 need attention")
                      .arg(watch_.Rows().size())
                      .arg(counts.Of(TFleetMark::Alarm))
                      .arg(counts.Of(TFleetMark::NoAnswer))
                      .arg(counts.Of(TFleetMark::Normal))
                      .arg(counts.Of(TFleetMark::NoDescription))
                      .arg(counts.Attention);
-  if (!watch_.Watching()) text += ". Not watching: only the selected device is read.";
+  if (!watch_.Watching()) text = tr("%1. Not watching: only the selected device is read.").arg(text);
   btPoll_->setEnabled(watch_.Watching());
   lbSummary_->setText(text);
 }

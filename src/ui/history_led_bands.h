@@ -16,7 +16,9 @@
 namespace qz::app {
 
 inline const QColor kLedStateColours[] = {QColor(0, 200, 0), QColor(150, 150, 150), QColor(230, 0, 0)};
-inline const char* const kLedStateNames[] = {"normal", "unknown", "alarm"};
+inline const char* const kLedStateNames[] = {QT_TRANSLATE_NOOP("THistoryWindow", "normal"),
+                                             QT_TRANSLATE_NOOP("THistoryWindow", "unknown"),
+                                             QT_TRANSLATE_NOOP("THistoryWindow", "alarm")};
 
 class THistoryLedBands : public QGraphicsObject {
  public:

@@ -32,7 +32,7 @@ void TfrmMain::CreateHistory() {
                                                           [this](const QString& notice) { ShowNotice(notice); });
   // The last session ended while the database did not answer.
   if (const TFileRead left = ReadFile(history::kUnwrittenHistoryFileName); left.Error.empty()) {
-    ShowNotice(QString("History: %1 readings of the last session were not written (the database did not answer "
+    ShowNotice(tr("History: %1 readings of the last session were not written (the database did not answer "
                        "when the program ended)")
                    .arg(QString::fromStdString(Trimmed(left.Bytes, " \r\n"))));
     std::remove(history::kUnwrittenHistoryFileName);
@@ -82,7 +82,7 @@ void TfrmMain::RecordPing(std::optional<int32_t> roundTripMs) {
 void TfrmMain::ShowHistory() {
   if (!historySettings_) {
     QMessageBox::information(this, "QZ Explorer",
-                             "The device history is off (History/Database in QZexplorer.conf).");
+                             tr("The device history is off (History/Database in QZexplorer.conf)."));
     return;
   }
   if (!historyWindow_) {

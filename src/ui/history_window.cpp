@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 
+#include "counted_text.h"
 #include "description_file.h"
 #include "history_led_bands.h"
 #include "history_recorder.h"
@@ -46,7 +47,7 @@ constexpr int64_t kRefreshMs = 30'000;
 constexpr qsizetype kMostAntialiasedPoints = 5'000;
 
 QString TimeText(int64_t at) {
-  return QDateTime::fromMSecsSinceEpoch(at).toString("yyyy-MM-dd HH:mm:ss");
+  return QDateTime::fromMSecsSinceEpoch(at).toString(THistoryWindow::tr("yyyy-MM-dd HH:mm:ss"));
 }
 
 // Zooms with the wheel, a dragged range and the keys; pans with the arrows;
@@ -122,27 +123,27 @@ struct THistoryWindow::TLoaded {
 THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window), settings_(std::move(settings)) {
   setObjectName("frmHistory");
-  setWindowTitle("QZ Explorer - History");
+  setWindowTitle(tr("QZ Explorer - History"));
   resize(1000, 640);
   cbDevice_ = new QComboBox(this);
   cbDevice_->setObjectName("cbHistoryDevice");
   cbDevice_->setMinimumWidth(320);
   cbRange_ = new QComboBox(this);
   cbRange_->setObjectName("cbHistoryRange");
-  cbRange_->addItems({"Last hour", "Last 24 hours", "Last 7 days", "All", "From - to"});
+  cbRange_->addItems({tr("Last hour"), tr("Last 24 hours"), tr("Last 7 days"), tr("All"), tr("From - to")});
   cbRange_->setCurrentIndex(1);
   edFrom_ = new QDateTimeEdit(this);
   edTo_ = new QDateTimeEdit(this);
   for (QDateTimeEdit* edit : {edFrom_, edTo_}) {
-    edit->setDisplayFormat("yyyy-MM-dd HH:mm");
+    edit->setDisplayFormat(tr("yyyy-MM-dd HH:mm"));
     edit->setCalendarPopup(true);
     edit->setEnabled(false);
   }
   edFrom_->setObjectName("edHistoryFrom");
   edTo_->setObjectName("edHistoryTo");
-  btCsv_ = new QPushButton("Export CSV...", this);
+  btCsv_ = new QPushButton(tr("Export CSV..."), this);
   btCsv_->setObjectName("btHistoryCsv");
-  auto* png = new QPushButton("Export PNG...", this);
+  auto* png = new QPushButton(tr("Export PNG..."), this);
   png->setObjectName("btHistoryPng");
   lsValues_ = new QListWidget(this);
   lsValues_->setObjectName("lsHistoryValues");
@@ -160,7 +161,7 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
   lbInfo_->setObjectName("lbHistoryInfo");
 
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Device", this));
+  top->addWidget(new QLabel(tr("Device"), this));
   top->addWidget(cbDevice_, 1);
   top->addWidget(cbRange_);
   top->addWidget(edFrom_);
@@ -354,7 +355,7 @@ void THistoryWindow::Reload() {
 
 void THistoryWindow::Show(const TLoaded& loaded) {
   if (!loaded.Failure.empty()) {
-    lbInfo_->setText(QString::fromStdString("The history cannot be read: " + loaded.Failure));
+    lbInfo_->setText(tr("The history cannot be read: %1").arg(QString::fromStdString(loaded.Failure)));
     return;
   }
   {
@@ -372,14 +373,14 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   // The title says whose history of when: it goes with an exported picture.
   chart->setTitle(QString::fromStdString(loaded.Device.Name + "  " + loaded.Device.Address + "  (" +
                                          loaded.Device.Type + ")") +
-                  QString("<br>%1 to %2").arg(TimeText(loaded.From), TimeText(loaded.To)));
+                  tr("<br>%1 to %2").arg(TimeText(loaded.From), TimeText(loaded.To)));
   chart->legend()->setAlignment(Qt::AlignRight);
   chart->legend()->setShowToolTips(true);
   auto* time = new QDateTimeAxis;
   time->setFormat(loaded.To - loaded.From <= 24 * kHourMs ? "HH:mm" : "dd.MM HH:mm");
   chart->addAxis(time, Qt::AlignBottom);
   auto* pingAxis = new QValueAxis;
-  pingAxis->setTitleText("Ping, ms");
+  pingAxis->setTitleText(tr("Ping, ms"));
   chart->addAxis(pingAxis, Qt::AlignRight);
   // The LED bands take the lowest 30 % of the plot, each labelled with its caption.
   auto* lanes = new QCategoryAxis;
@@ -403,7 +404,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     auto [entry, added] = units.try_emplace(unit, TUnitAxis{nullptr, buckets.front().Min, buckets.front().Max});
     if (added) {
       entry->second.Axis = new QValueAxis;
-      entry->second.Axis->setTitleText(QString::fromStdString(unit.empty() ? "value" : unit));
+      entry->second.Axis->setTitleText(unit.empty() ? tr("value") : QString::fromStdString(unit));
       chart->addAxis(entry->second.Axis, Qt::AlignLeft);
     }
     for (const history::TBucket& bucket : buckets) {
@@ -428,7 +429,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       colour = series->color();
       connect(series, &QLineSeries::hovered, this, [name](const QPointF& point, bool state) {
         if (state)
-          QToolTip::showText(QCursor::pos(), QString("%1: %2 at %3").arg(name).arg(point.y()).arg(
+          QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(name).arg(point.y()).arg(
                                                  TimeText(static_cast<int64_t>(point.x()))));
       });
     }
@@ -464,23 +465,23 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     for (int state = 0; state < 3; ++state) {
       if (!stateShown[state]) continue;
       auto* named = new QAreaSeries(new QLineSeries);
-      named->setName(kLedStateNames[state]);
+      named->setName(tr(kLedStateNames[state]));
       named->setColor(kLedStateColours[state]);
       named->setBorderColor(kLedStateColours[state]);
       chart->addSeries(named);
     }
     for (QLegendMarker* marker : chart->legend()->markers(anchor)) marker->setVisible(false);
     new THistoryLedBands(chart, anchor, std::move(bands), [](const QString& caption, int state, int64_t at) {
-      QToolTip::showText(QCursor::pos(), QString("%1: %2 at %3").arg(caption, kLedStateNames[state], TimeText(at)));
+      QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(caption, tr(kLedStateNames[state]), TimeText(at)));
     });
   }
   size_t pings = 0;
   double longest = 1;
   if (!loaded.Pings.empty()) {
     auto* trip = new QLineSeries;
-    trip->setName("Ping, ms");
+    trip->setName(tr("Ping, ms"));
     auto* lost = new QScatterSeries;
-    lost->setName("Ping time-out");
+    lost->setName(tr("Ping time-out"));
     lost->setColor(Qt::red);
     lost->setMarkerSize(7);
     // The worst round trip of each column: what an operator looks for.
@@ -499,12 +500,12 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     }
     connect(trip, &QLineSeries::hovered, this, [](const QPointF& point, bool on) {
       if (on)
-        QToolTip::showText(QCursor::pos(), QString("Ping: %1 ms at %2").arg(point.y()).arg(TimeText(static_cast<int64_t>(point.x()))));
+        QToolTip::showText(QCursor::pos(), tr("Ping: %1 ms at %2").arg(point.y()).arg(TimeText(static_cast<int64_t>(point.x()))));
     });
   }
   if (!loaded.Writes.empty()) {
     auto* marks = new QScatterSeries;
-    marks->setName("Writes, renames, traps");
+    marks->setName(tr("Writes, renames, traps"));
     marks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     marks->setMarkerSize(9);
     marks->setColor(QColor(30, 90, 200));
@@ -512,12 +513,14 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     for (const history::TWrite& write : loaded.Writes) {
       marks->append(static_cast<qreal>(write.At), high + span * 0.05);
       const bool written = write.Kind == history::TWriteKind::Set || write.Kind == history::TWriteKind::Rename;
-      texts->push_back(
-          QString::fromStdString(written ? write.Object + " := " + write.Written + " (" + write.Result +
-                                               (write.ReadBack.empty() ? "" : ", reads " + write.ReadBack) + ")"
-                                         : std::string(history::WriteKindName(write.Kind)) + ": " + write.Object +
-                                               (write.Written.empty() ? "" : " " + write.Written)) +
-          " at " + TimeText(write.At));
+      const auto text = [](const std::string& bytes) { return QString::fromStdString(bytes); };
+      const QString what =
+          !written                ? tr("%1: %2").arg(text(history::WriteKindName(write.Kind)),
+                                                     text(write.Written.empty() ? write.Object : write.Object + " " + write.Written))
+          : write.ReadBack.empty() ? tr("%1 := %2 (%3)").arg(text(write.Object), text(write.Written), text(write.Result))
+                                   : tr("%1 := %2 (%3, reads %4)")
+                                       .arg(text(write.Object), text(write.Written), text(write.Result), text(write.ReadBack));
+      texts->push_back(tr("%1 at %2").arg(what, TimeText(write.At)));
     }
     chart->addSeries(marks);
     marks->attachAxis(time);
@@ -556,9 +559,10 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   QChart* previous = chartView_->chart();
   chartView_->setChart(chart);
   delete previous;
-  lbInfo_->setText(QString::fromStdString(Counted(readings, "reading") + ", " + Counted(pings, "ping") + ", " +
-                                           Counted(loaded.Writes.size(), "write")) +
-                   QString(" from %1 to %2").arg(TimeText(loaded.From), TimeText(loaded.To)));
+  lbInfo_->setText(tr("%1, %2, %3 from %4 to %5")
+                       .arg(CountedText(readings, TCountedNoun::Reading), CountedText(pings, TCountedNoun::Ping),
+                            CountedText(loaded.Writes.size(), TCountedNoun::Write), TimeText(loaded.From),
+                            TimeText(loaded.To)));
 }
 
 void THistoryWindow::ExportCsv(const QString& path) {
@@ -568,7 +572,7 @@ void THistoryWindow::ExportCsv(const QString& path) {
   exportCancelled_ = cancelled;
   btCsv_->setEnabled(false);
   // Shown only when the export takes long enough to be waited for.
-  exportProgress_ = new QProgressDialog("Exporting the history to " + path + "...", "Cancel", 0, 1, this);
+  exportProgress_ = new QProgressDialog(tr("Exporting the history to %1...").arg(path), tr("Cancel"), 0, 1, this);
   exportProgress_->setObjectName("dlHistoryExport");
   exportProgress_->setMinimumDuration(500);
   exportProgress_->setAutoReset(false);
@@ -606,11 +610,11 @@ void THistoryWindow::ExportCsv(const QString& path) {
       exportProgress_ = nullptr;
       btCsv_->setEnabled(true);
       if (stopped)
-        lbInfo_->setText("The export was cancelled; nothing was written");
+        lbInfo_->setText(tr("The export was cancelled; nothing was written"));
       else if (!failure.empty())
-        lbInfo_->setText("The CSV file could not be written: " + path + " (" + QString::fromStdString(failure) + ")");
+        lbInfo_->setText(tr("The CSV file could not be written: %1 (%2)").arg(path, QString::fromStdString(failure)));
       else
-        lbInfo_->setText(QString("%1 rows written to %2").arg(written).arg(path));
+        lbInfo_->setText(tr("%1 rows written to %2").arg(written).arg(path));
     });
   }).detach();
 }
@@ -622,13 +626,13 @@ void THistoryWindow::CancelExport() {
 bool THistoryWindow::ExportPng(const QString& path) { return chartView_->grab().save(path, "PNG"); }
 
 void THistoryWindow::ExportCsvAsked() {
-  const QString path = QFileDialog::getSaveFileName(this, "Export CSV", "history.csv", "CSV files (*.csv)");
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), "history.csv", tr("CSV files (*.csv)"));
   if (!path.isEmpty()) ExportCsv(path);
 }
 
 void THistoryWindow::ExportPngAsked() {
-  const QString path = QFileDialog::getSaveFileName(this, "Export PNG", "history.png", "PNG pictures (*.png)");
-  if (!path.isEmpty() && !ExportPng(path)) lbInfo_->setText("The picture could not be written: " + path);
+  const QString path = QFileDialog::getSaveFileName(this, tr("Export PNG"), "history.png", tr("PNG pictures (*.png)"));
+  if (!path.isEmpty() && !ExportPng(path)) lbInfo_->setText(tr("The picture could not be written: %1").arg(path));
 }
 
 }  // namespace qz::app

@@ -5,6 +5,7 @@
 // the readings are loaded and bucketed off the window's thread, which never
 // waits for the database; the plot zooms and pans with
 // the mouse (drag a range, wheel) and the keys (+, -, arrows, Home).
+#include <QCoreApplication>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -27,6 +28,7 @@ class QTimer;
 namespace qz::app {
 
 class THistoryWindow : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(THistoryWindow)
  public:
   THistoryWindow(history::TStoreSettings settings, QWidget* parent = nullptr);
   // Waits for no load: a load that ends later finds the window gone.

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 
-#include "event_log.h"
+#include "counted_text.h"
 #include "process_hooks.h"
 #include "text_file.h"
 
@@ -20,12 +20,12 @@ TInventoryExport::~TInventoryExport() {
 void TInventoryExport::ExportAsked() {
   if (Busy()) return;
   QString chosen;
-  const QString path = QFileDialog::getSaveFileName(nullptr, "Export device list", "devices.csv",
-                                                    "CSV files (*.csv);;JSON files (*.json)", &chosen);
+  const QString path = QFileDialog::getSaveFileName(nullptr, tr("Export device list"), "devices.csv",
+                                                    tr("CSV files (*.csv);;JSON files (*.json)"), &chosen);
   if (path.isEmpty()) return;
   // The filter chosen names the format where the name has no extension of it.
   const bool json = path.endsWith(".json", Qt::CaseInsensitive) ||
-                    (!path.endsWith(".csv", Qt::CaseInsensitive) && chosen.startsWith("JSON"));
+                    (!path.endsWith(".csv", Qt::CaseInsensitive) && chosen.endsWith("(*.json)"));
   Export(json && !path.endsWith(".json", Qt::CaseInsensitive) ? path + ".json" : path);
 }
 
@@ -36,9 +36,9 @@ void TInventoryExport::Export(const QString& path) {
     // no half-written file, and an older export stays whole.
     const std::string failure = WriteWholeFile(path.toStdString(), json ? InventoryJson(rows) : InventoryCsv(rows));
     if (failure.empty())
-      window_.ShowNotice(QString("Device list exported: %1 to %2").arg(QString::fromStdString(DeviceCount(rows.size())), path), TNotice::Confirmation);
+      window_.ShowNotice(tr("Device list exported: %1 to %2").arg(CountedText(rows.size(), TCountedNoun::Device), path), TNotice::Confirmation);
     else
-      window_.ShowNotice(QString("The device list could not be exported to %1: %2")
+      window_.ShowNotice(tr("The device list could not be exported to %1: %2")
                              .arg(path, QString::fromLocal8Bit(failure.c_str())));
     emit Done(failure.empty());
   });
@@ -47,7 +47,7 @@ void TInventoryExport::Export(const QString& path) {
 void TInventoryExport::CopyAsTable() {
   Read([this](const std::vector<TInventoryRow>& rows) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(InventoryTable(rows)));
-    window_.ShowNotice(QString("Device list copied as a table: %1").arg(QString::fromStdString(DeviceCount(rows.size()))), TNotice::Confirmation);
+    window_.ShowNotice(tr("Device list copied as a table: %1").arg(CountedText(rows.size(), TCountedNoun::Device)), TNotice::Confirmation);
     emit Done(true);
   });
 }
@@ -55,8 +55,8 @@ void TInventoryExport::CopyAsTable() {
 void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&)> take) {
   if (Busy()) return;
   const GlobalData& data = window_.Data();
-  window_.SetStatusText(QString("Asking %1 for the device list...")
-                            .arg(QString::fromStdString(DeviceCount(static_cast<size_t>(data.Devices.Count())))));
+  window_.SetStatusText(tr("Asking %1 for the device list...")
+                            .arg(CountedText(static_cast<uint64_t>(data.Devices.Count()), TCountedNoun::Device)));
   reader_ = std::thread([this, take = std::move(take), devices = data.Devices.Rows(), conf = data.Conf,
                          communities = data.Communities(), timeoutMs = data.SNMPTimeOutValue,
                          tries = data.RetryCountValue] {

@@ -15,7 +15,9 @@
 
 #include "application.h"
 #include "command_line.h"
+#include "conf_file.h"
 #include "history_recorder.h"
+#include "interface_translation.h"
 #include "main_window.h"
 #include "process_hooks.h"
 #include "program_version.h"
@@ -106,9 +108,12 @@ int main(int argc, char* argv[]) {
     return result.Status;
   }
   TApplication application(argc, argv);
+  const qz::app::TInterfaceTranslation translation(
+      qz::app::InterfaceLanguageOfConf(error ? std::string() : qz::app::kConfFileName));
   if (error) {
     QMessageBox::critical(nullptr, "QZ Explorer",
-                          QString("The working folder %1 cannot be used.").arg(QString::fromStdString(folder)));
+                          QCoreApplication::translate("main", "The working folder %1 cannot be used.")
+                              .arg(QString::fromStdString(folder)));
     return 1;
   }
   if (const std::string failure = qz::StartSocketLibrary(); !failure.empty()) {

@@ -88,18 +88,18 @@ void TfrmMain::CreateControls() {
                  Qt::MSWindowsFixedSizeDialogHint);
 
   layout_.Separator(client, "Panel3", 0);
-  gbDevSel = layout_.Group(client, "gbDevSel", " Select device ", 0, 8, 650, 81);
+  gbDevSel = layout_.Group(client, "gbDevSel", tr(" Select device "), 0, 8, 650, 81);
   cbAdrIP = layout_.Place(new QComboBox(gbDevSel), "cbAdrIP", 8, 32, 129);
   cbSysName = layout_.Place(new QComboBox(gbDevSel), "cbSysName", 144, 32, 233);
   cbSysLoc = layout_.Place(new QComboBox(gbDevSel), "cbSysLoc", 384, 32, 249);
-  layout_.LabelAbove(cbAdrIP, "By IP address");
-  layout_.LabelAbove(cbSysName, "By System Name");
-  layout_.LabelAbove(cbSysLoc, "By System Location");
+  layout_.LabelAbove(cbAdrIP, tr("By IP address"));
+  layout_.LabelAbove(cbSysName, tr("By System Name"));
+  layout_.LabelAbove(cbSysLoc, tr("By System Location"));
   // Type-ahead over every listed device's address, name and location.
   edFindDevice = layout_.Place(new QLineEdit(gbDevSel), "edFindDevice", 8, 56, 129, 20);
-  edFindDevice->setPlaceholderText("Find device");
+  edFindDevice->setPlaceholderText(tr("Find device"));
   edFindDevice->setClearButtonEnabled(true);
-  edFindDevice->setToolTip("Type part of an address, name or location; pick the device from the list");
+  edFindDevice->setToolTip(tr("Type part of an address, name or location; pick the device from the list"));
   finderEntries_ = new QStringListModel(this);
   auto* finder = new QCompleter(finderEntries_, edFindDevice);
   finder->setCaseSensitivity(Qt::CaseInsensitive);
@@ -118,23 +118,23 @@ void TfrmMain::CreateControls() {
   tsTelnet->setObjectName("tsTelnet");
   tsSettings = new QWidget;
   tsSettings->setObjectName("tsSettings");
-  PageControl->addTab(tsManage, "Manage");
-  PageControl->addTab(tsTelnet, "Telnet");
-  PageControl->addTab(tsSettings, "Settings");
+  PageControl->addTab(tsManage, tr("Manage"));
+  PageControl->addTab(tsTelnet, tr("Telnet"));
+  PageControl->addTab(tsSettings, tr("Settings"));
   layout_.Separator(client, "Panel2", 566);
 
   // Ends above the status bar, which would otherwise cover its lower frame.
-  gbDevInfo = layout_.Group(client, "gbDevInfo", " Device info ", 8, 576, 641, 82);
+  gbDevInfo = layout_.Group(client, "gbDevInfo", tr(" Device info "), 8, 576, 641, 82);
   edDevType = layout_.Edit(gbDevInfo, "edDevType", 82, 20, 97, true);
   edVers = layout_.Edit(gbDevInfo, "edVers", 272, 20, 78, true);
   edSN = layout_.Edit(gbDevInfo, "edSN", 376, 20, 249, true);
   edLANIfc = layout_.Edit(gbDevInfo, "edLANIfc", 96, 56, 425, true);
   edPing = layout_.Edit(gbDevInfo, "edPing", 560, 56, 65, true);
-  layout_.LabelLeftOf(edDevType, "Device type");
-  layout_.LabelLeftOf(edVers, "Firmware vers.");
-  layout_.LabelLeftOf(edSN, "SN");
-  layout_.LabelLeftOf(edLANIfc, "LAN interface ");
-  lbPing = layout_.LabelLeftOf(edPing, "Ping");
+  layout_.LabelLeftOf(edDevType, tr("Device type"));
+  layout_.LabelLeftOf(edVers, tr("Firmware vers."));
+  layout_.LabelLeftOf(edSN, tr("SN"));
+  layout_.LabelLeftOf(edLANIfc, tr("LAN interface "));
+  lbPing = layout_.LabelLeftOf(edPing, tr("Ping"));
   lbPing->setObjectName("lbPing");
   for (auto** led : {&Led1, &Led2}) {
     *led = new TLed(gbDevInfo);
@@ -184,41 +184,41 @@ void TfrmMain::CreateControls() {
 
 void TfrmMain::CreateMenu() {
   // Mnemonics everywhere: Alt+letter opens a menu, and never types into the focused field.
-  auto* mnuFile = menuBar()->addMenu("&File");
+  auto* mnuFile = menuBar()->addMenu(tr("&File"));
   mnuFile->setObjectName("mnuFile");
-  mnuFile->addAction("&Restore previous device list", this, [this] { Guarded(sender(), [&] { scan_->RestorePrevious(); }); })
+  mnuFile->addAction(tr("&Restore previous device list"), this, [this] { Guarded(sender(), [&] { scan_->RestorePrevious(); }); })
       ->setObjectName("itmRestore");
   mnuFile->addSeparator();
-  mnuFile->addAction("&Export device list...", this, [this] { Guarded(sender(), [&] { inventory_->ExportAsked(); }); })
+  mnuFile->addAction(tr("&Export device list..."), this, [this] { Guarded(sender(), [&] { inventory_->ExportAsked(); }); })
       ->setObjectName("itmExportList");
-  mnuFile->addAction("&Copy device list as table", this, [this] { Guarded(sender(), [&] { inventory_->CopyAsTable(); }); })
+  mnuFile->addAction(tr("&Copy device list as table"), this, [this] { Guarded(sender(), [&] { inventory_->CopyAsTable(); }); })
       ->setObjectName("itmCopyList");
   mnuFile->addSeparator();
-  auto* itmExit = mnuFile->addAction("E&xit", this, [this] { Guarded(sender(), [&] { itmExitClick(); }); });
+  auto* itmExit = mnuFile->addAction(tr("E&xit"), this, [this] { Guarded(sender(), [&] { itmExitClick(); }); });
   itmExit->setObjectName("itmExit");
-  auto* mnuView = menuBar()->addMenu("&View");
+  auto* mnuView = menuBar()->addMenu(tr("&View"));
   mnuView->setObjectName("mnuView");
-  auto* itmRefresh = mnuView->addAction("&Refresh now", this, [this] { Guarded(sender(), [&] { RefreshNow(); }); });
+  auto* itmRefresh = mnuView->addAction(tr("&Refresh now"), this, [this] { Guarded(sender(), [&] { RefreshNow(); }); });
   itmRefresh->setObjectName("itmRefresh");
   itmRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-  auto* itmHistory = mnuView->addAction("&History", this, [this] { Guarded(sender(), [&] { ShowHistory(); }); });
+  auto* itmHistory = mnuView->addAction(tr("&History"), this, [this] { Guarded(sender(), [&] { ShowHistory(); }); });
   itmHistory->setObjectName("itmHistory");
   itmHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-  auto* itmEvents = mnuView->addAction("&Events", this, [this] { Guarded(sender(), [&] { ShowEvents(); }); });
+  auto* itmEvents = mnuView->addAction(tr("&Events"), this, [this] { Guarded(sender(), [&] { ShowEvents(); }); });
   itmEvents->setObjectName("itmEvents");
   itmEvents->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  auto* itmFleet = mnuView->addAction("&Fleet", this, [this] { Guarded(sender(), [&] { ShowFleet(); }); });
+  auto* itmFleet = mnuView->addAction(tr("&Fleet"), this, [this] { Guarded(sender(), [&] { ShowFleet(); }); });
   itmFleet->setObjectName("itmFleet");
   itmFleet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  auto* mnuHelp = menuBar()->addMenu("&Help");
+  auto* mnuHelp = menuBar()->addMenu(tr("&Help"));
   mnuHelp->setObjectName("mnuHelp");
-  mnuHelp->addAction("&Russian", this, [this] { itmHelpClick(THelpLanguage::Russian); })
+  mnuHelp->addAction(tr("&Russian"), this, [this] { itmHelpClick(THelpLanguage::Russian); })
       ->setObjectName("itmRussian");
-  auto* itmEnglish = mnuHelp->addAction("&English", this, [this] { itmHelpClick(THelpLanguage::English); });
+  auto* itmEnglish = mnuHelp->addAction(tr("&English"), this, [this] { itmHelpClick(THelpLanguage::English); });
   itmEnglish->setObjectName("itmEnglish");
   itmEnglish->setShortcut(QKeySequence(Qt::Key_F1));
   mnuHelp->addSeparator();
-  mnuHelp->addAction("&About QZ Explorer", this, [this] { itmAboutClick(); })->setObjectName("itmAbout");
+  mnuHelp->addAction(tr("&About QZ Explorer"), this, [this] { itmAboutClick(); })->setObjectName("itmAbout");
 }
 
 void TfrmMain::BindHandlers() {
@@ -257,7 +257,7 @@ void TfrmMain::FormCreate() {
 
   if (settings_->StartupScan()) {
     ShowPage(tsSettings);
-    settings_->Scan().Button->setText("Stop");
+    settings_->Scan().Button->setText(TScan::ButtonCaption(true));
     data_.WorkState = wsScan;
   } else {
     std::error_code ignored;
@@ -317,7 +317,7 @@ void TfrmMain::itmHelpClick(THelpLanguage language) {
   if (document.empty()) {
     QMessageBox::information(
         this, "QZ Explorer",
-        QString("The help file %1 is not there.")
+        tr("The help file %1 is not there.")
             .arg(QDir::toNativeSeparators("./Help/" + QString::fromStdString(CompiledHelpName(language)))));
     return;
   }
@@ -330,7 +330,7 @@ void TfrmMain::OpenWithDesktop(const QUrl& url) {
   if (QDesktopServices::openUrl(url)) return;
   const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
   QMessageBox box(QMessageBox::Information, "QZ Explorer",
-                  QString("No browser or viewer could be started to open %1").arg(where), QMessageBox::Ok, this);
+                  tr("No browser or viewer could be started to open %1").arg(where), QMessageBox::Ok, this);
   box.setObjectName("cannotOpenMessage");
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   box.exec();
@@ -446,8 +446,8 @@ void TfrmMain::RefreshNow() {
 
 void TfrmMain::itmAboutClick() {
   const QString folder = QDir::toNativeSeparators(QDir::currentPath());
-  QMessageBox::about(this, "About QZ Explorer",
-                     QString("<b>QZ Explorer %1.%2.%3</b><p>Finds, watches and sets up the maker's SNMP devices.</p>"
+  QMessageBox::about(this, tr("About QZ Explorer"),
+                     tr("<b>QZ Explorer %1.%2.%3</b><p>Finds, watches and sets up the maker's SNMP devices.</p>"
                              "<p>Licence: proprietary; see the copyright file that came with the program.</p>"
                              "<p>Settings, device list and history: %4<br>Device description files: %5</p>")
                          .arg(kVersionMajor)

@@ -222,7 +222,7 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // Empties and disables what the window shows of a device.
   void ClearDeviceShown();
   void EnableDeviceControls(bool enabled);
-  void Halt(const std::string& message, const DeviceIdentity& identity);
+  void Halt(const QString& message, const DeviceIdentity& identity);
 
   // Device list
   void LoadDeviceList();

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "echo_engine.h"
+#include "core_text.h"
 #include "idle_driver.h"
 #include "led.h"
 #include "main_window.h"
@@ -15,8 +16,8 @@
 namespace qz::app {
 namespace {
 
-const char* const kPingNeedsPermission =
-    "Ping needs iputils-ping (/bin/ping) or net.ipv4.ping_group_range to include your group";
+const char* const kPingNeedsPermission = QT_TRANSLATE_NOOP(
+    "qz::app::TfrmMain", "Ping needs iputils-ping (/bin/ping) or net.ipv4.ping_group_range to include your group");
 
 }  // namespace
 
@@ -61,7 +62,7 @@ void TfrmMain::PingSelectedDevice() {
 void TfrmMain::StopPingsWithoutEcho() {
   settings_->UntickPing();
   ShowPingControls(false);
-  ShowNotice(kPingNeedsPermission);
+  ShowNotice(tr(kPingNeedsPermission));
 }
 
 void TfrmMain::PingEchoReply(int status) {
@@ -70,13 +71,13 @@ void TfrmMain::PingEchoReply(int status) {
   for (TLed* led : {Led1, Led2}) led->SetOnColor(status == 0 ? QColor(255, 0, 0) : QColor(0, 255, 0));
   // Which way the echoes go: the system's ping program, where this user may
   // have no ICMP socket of its own.
-  edPing->setToolTip(QString::fromStdString("Pinged through " + Ping->Way()));
+  edPing->setToolTip(tr("Pinged through %1").arg(CoreText(Ping->Way())));
   if (status == 0)
-    edPing->setText("Time out");
+    edPing->setText(tr("Time out"));
   else if (Ping->ReplyRTT() == 0)
-    edPing->setText("< 1 ms");
+    edPing->setText(tr("< 1 ms"));
   else
-    edPing->setText(QString::number(Ping->ReplyRTT()) + " ms");
+    edPing->setText(tr("%1 ms").arg(Ping->ReplyRTT()));
 }
 
 }  // namespace qz::app

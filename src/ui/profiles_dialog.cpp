@@ -44,17 +44,17 @@ TProfilesDialog::TProfilesDialog(QWidget* parent, std::vector<TCredentialProfile
                                  const QString& secretsFile)
     : QDialog(parent), profiles_(std::move(profiles)) {
   setObjectName("dlProfiles");
-  setWindowTitle("SNMP profiles");
+  setWindowTitle(tr("SNMP profiles"));
   lwProfiles = Named(new QListWidget(this), "lwProfiles");
-  lwProfiles->setToolTip("A scan tries the profiles in this order at each address");
-  btAdd = Named(new QPushButton("Add", this), "btAddProfile");
-  btRemove = Named(new QPushButton("Remove", this), "btRemoveProfile");
-  btUp = Named(new QPushButton("Up", this), "btProfileUp");
-  btDown = Named(new QPushButton("Down", this), "btProfileDown");
+  lwProfiles->setToolTip(tr("A scan tries the profiles in this order at each address"));
+  btAdd = Named(new QPushButton(tr("Add"), this), "btAddProfile");
+  btRemove = Named(new QPushButton(tr("Remove"), this), "btRemoveProfile");
+  btUp = Named(new QPushButton(tr("Up"), this), "btProfileUp");
+  btDown = Named(new QPushButton(tr("Down"), this), "btProfileDown");
 
   pages_ = new QStackedWidget(this);
-  auto* v1Page = Named(new QLabel("v1 is SNMPv1 with the communities of the Settings page (and [Scan] Communities). "
-                                  "Leave it out and no device is asked with SNMPv1.",
+  auto* v1Page = Named(new QLabel(tr("v1 is SNMPv1 with the communities of the Settings page (and [Scan] Communities). "
+                                     "Leave it out and no device is asked with SNMPv1."),
                                   pages_),
                        "lbV1Profile");
   v1Page->setWordWrap(true);
@@ -66,7 +66,7 @@ TProfilesDialog::TProfilesDialog(QWidget* parent, std::vector<TCredentialProfile
   cbVersion->addItems({"SNMPv1", "SNMPv2c", "SNMPv3"});
   edCommunity = SecretEdit("edProfileCommunity", editor);
   edWriteCommunity = SecretEdit("edProfileWriteCommunity", editor);
-  edWriteCommunity->setPlaceholderText("the read community");
+  edWriteCommunity->setPlaceholderText(tr("the read community"));
   edUser = Named(new QLineEdit(editor), "edProfileUser");
   cbLevel = Named(new QComboBox(editor), "cbProfileLevel");
   cbLevel->addItems({"noAuthNoPriv", "authNoPriv", "authPriv"});
@@ -76,25 +76,25 @@ TProfilesDialog::TProfilesDialog(QWidget* parent, std::vector<TCredentialProfile
   cbPriv = Named(new QComboBox(editor), "cbProfilePriv");
   for (const TPrivProtocol protocol : kPrivProtocols) cbPriv->addItem(QString::fromStdString(PrivProtocolName(protocol)));
   edPrivPassword = SecretEdit("edProfilePrivPassword", editor);
-  form->addRow("Name", edName);
-  form->addRow("Version", cbVersion);
-  form->addRow("Read community", edCommunity);
-  form->addRow("Write community", edWriteCommunity);
-  form->addRow("User", edUser);
-  form->addRow("Security level", cbLevel);
-  form->addRow("Authentication", cbAuth);
-  form->addRow("Authentication password", edAuthPassword);
-  form->addRow("Privacy", cbPriv);
-  form->addRow("Privacy password", edPrivPassword);
+  form->addRow(tr("Name"), edName);
+  form->addRow(tr("Version"), cbVersion);
+  form->addRow(tr("Read community"), edCommunity);
+  form->addRow(tr("Write community"), edWriteCommunity);
+  form->addRow(tr("User"), edUser);
+  form->addRow(tr("Security level"), cbLevel);
+  form->addRow(tr("Authentication"), cbAuth);
+  form->addRow(tr("Authentication password"), edAuthPassword);
+  form->addRow(tr("Privacy"), cbPriv);
+  form->addRow(tr("Privacy password"), edPrivPassword);
   pages_->addWidget(v1Page);
   pages_->addWidget(editor);
 
-  cbV3Only = Named(new QCheckBox("SNMPv3 only: no device is asked with SNMPv1 or SNMPv2c", this), "cbV3Only");
+  cbV3Only = Named(new QCheckBox(tr("SNMPv3 only: no device is asked with SNMPv1 or SNMPv2c"), this), "cbV3Only");
   cbV3Only->setChecked(v3Only);
   lbProblem = Named(new QLabel(this), "lbProfilesProblem");
   lbProblem->setStyleSheet("color: rgb(192, 0, 0);");
   lbProblem->setWordWrap(true);
-  auto* secrets = new QLabel(QString("Communities and passwords are kept in the secrets file (%1), which only you "
+  auto* secrets = new QLabel(tr("Communities and passwords are kept in the secrets file (%1), which only you "
                                       "may read; never in the settings files.")
                                   .arg(secretsFile),
                               this);
@@ -230,23 +230,22 @@ void TProfilesDialog::Move(int by) {
 
 void TProfilesDialog::TryAccept() {
   TakeFields();
-  std::vector<std::string> problems;
+  QStringList problems;
   for (size_t i = 0; i < profiles_.size(); ++i) {
     const std::string& name = profiles_[i].Name;
     if (name.empty() || name.find_first_of(",/[]") != std::string::npos)
-      problems.push_back("a profile's name is not empty and holds no comma, /, [ or ]");
+      problems << tr("a profile's name is not empty and holds no comma, /, [ or ]");
     else
       for (size_t j = 0; j < i; ++j)
-        if (profiles_[j].Name == name) problems.push_back("two profiles are named " + name);
+        if (profiles_[j].Name == name) problems << tr("two profiles are named %1").arg(QString::fromStdString(name));
   }
-  if (problems.empty() && Check) problems = Check(profiles_, V3Only());
+  if (problems.empty() && Check)
+    for (const std::string& problem : Check(profiles_, V3Only())) problems << QString::fromStdString(problem);
   if (problems.empty()) {
     accept();
     return;
   }
-  QStringList said;
-  for (const std::string& problem : problems) said << QString::fromStdString(problem);
-  lbProblem->setText(said.join("\n"));
+  lbProblem->setText(problems.join("\n"));
 }
 
 }  // namespace qz::app

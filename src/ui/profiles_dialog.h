@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include "credential_profiles.h"
@@ -22,6 +23,7 @@ class QStackedWidget;
 namespace qz::app {
 
 class TProfilesDialog : public QDialog {
+  Q_DECLARE_TR_FUNCTIONS(TProfilesDialog)
  public:
   // secretsFile: where the communities and passwords are kept.
   TProfilesDialog(QWidget* parent, std::vector<TCredentialProfile> profiles, bool v3Only, const QString& secretsFile);

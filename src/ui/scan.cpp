@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "core_text.h"
+#include "counted_text.h"
 #include "desktop_notifier.h"
 #include "exception_report.h"
 #include "net.h"
@@ -60,7 +62,7 @@ void TScan::RescanWhenFree() {
   const TScanRequest request = RequestOfSettings();
   const uint64_t total = ScanAddressCount(ScanRangesOf(request));
   if (total == 0 || total > kUnconfirmedScanAddresses) {
-    window_.ShowNotice(QString("Scheduled rescan skipped: the range %1 to %2 holds %3 addresses")
+    window_.ShowNotice(tr("Scheduled rescan skipped: the range %1 to %2 holds %3 addresses")
                            .arg(QString::fromStdString(window_.Data().Settings.StartIP),
                                 QString::fromStdString(window_.Data().Settings.StopIP))
                            .arg(total));
@@ -113,8 +115,8 @@ void TScan::FinishScheduled(const TScanOutcome& outcome) {
   scheduled_ = false;
   if (window_.Closing()) return;
   if (outcome.SocketError != 0) {
-    window_.ShowNotice("Scheduled rescan could not start: " +
-                       QString::fromStdString(telnet::SocketErrorText(outcome.SocketError)));
+    window_.ShowNotice(tr("Scheduled rescan could not start: %1")
+                           .arg(CoreText(telnet::SocketErrorText(outcome.SocketError))));
   } else {
     const std::vector<DeviceRow> before = window_.Data().Devices.Rows();
     const std::vector<std::string> changes = CompareDeviceLists(before, outcome.Rows);
@@ -128,8 +130,8 @@ void TScan::FinishScheduled(const TScanOutcome& outcome) {
       // The device shown is gone: the panel shows the one the lists now show.
       if (window_.Data().SelectedIP != selected && window_.HasSelectedDevice()) window_.RequestWork(wsFillData);
       const QString words = window_.Shown(ScanChangeWords(changes));
-      notifier_->Notify("QZ Explorer: rescan", words);
-      window_.ShowNotice("Rescan: " + words, TNotice::Confirmation);
+      notifier_->Notify(tr("QZ Explorer: rescan"), words);
+      window_.ShowNotice(tr("Rescan: %1").arg(words), TNotice::Confirmation);
     }
   }
   if (operatorWaits_) {
@@ -141,11 +143,11 @@ void TScan::FinishScheduled(const TScanOutcome& outcome) {
 TScan::~TScan() { Stop(); }
 
 void TScan::ButtonClick() {
-  if (controls_.Button->text() == "Scan") {
-    controls_.Button->setText("Stop");
+  if (controls_.Button->text() == ButtonCaption(false)) {
+    controls_.Button->setText(ButtonCaption(true));
     window_.RequestWork(wsScan);
   } else {
-    controls_.Button->setText("Scan");
+    controls_.Button->setText(ButtonCaption(false));
     stop_ = true;
     window_.RequestWork(wsStopScan);
   }
@@ -157,33 +159,33 @@ void TScan::Start() {
     return;
   }
   if (const auto wrong = ParseScanRanges(window_.Data().Conf.Value("Scan/Ranges")).NotRanges; !wrong.empty())
-    window_.ShowNotice(QString::fromStdString("[Scan] Ranges: \"" + wrong.front() +
-                                              "\" is not a range (FIRST-LAST, an address or a block such as "
-                                              "10.0.4.0/22); it is not scanned"));
+    window_.ShowNotice(tr("[Scan] Ranges: \"%1\" is not a range (FIRST-LAST, an address or a block such as "
+                          "10.0.4.0/22); it is not scanned")
+                           .arg(QString::fromStdString(wrong.front())));
   const TScanRequest request = RequestOfSettings();
   const uint64_t total = ScanAddressCount(ScanRangesOf(request));
-  const QString ranges = request.MoreRanges.empty()
-                             ? QString::fromStdString("the range " + window_.Data().Settings.StartIP + " to " +
-                                                      window_.Data().Settings.StopIP)
-                             : QString::fromStdString("the ranges " + window_.Data().Settings.StartIP + " to " +
-                                                      window_.Data().Settings.StopIP + " and " +
-                                                      window_.Data().Conf.Value("Scan/Ranges"));
+  const QString first = QString::fromStdString(window_.Data().Settings.StartIP);
+  const QString last = QString::fromStdString(window_.Data().Settings.StopIP);
+  const QString more = QString::fromStdString(window_.Data().Conf.Value("Scan/Ranges"));
+  const bool oneRange = request.MoreRanges.empty();
   if (total == 0) {
     // A typing slip in the range must not cost the operator the device list.
-    controls_.Button->setText("Scan");
-    controls_.Said->setText("No address to scan");
-    QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
-                         "Nothing was scanned: " + ranges + (request.MoreRanges.empty() ? " holds" : " hold") +
-                             " no address. The device list is kept.");
+    controls_.Button->setText(ButtonCaption(false));
+    controls_.Said->setText(tr("No address to scan"));
+    QMessageBox::warning(
+        controls_.Button->window(), "QZ Explorer",
+        oneRange ? tr("Nothing was scanned: the range %1 to %2 holds no address. The device list is kept.").arg(first, last)
+                 : tr("Nothing was scanned: the ranges %1 to %2 and %3 hold no address. The device list is kept.")
+                       .arg(first, last, more));
     return;
   }
   if (total > kUnconfirmedScanAddresses &&
-      QMessageBox::question(controls_.Button->window(), "QZ Explorer",
-                            QString("%1 %2 %3 addresses. Scan them all?")
-                                .arg(ranges.left(1).toUpper() + ranges.mid(1),
-                                     request.MoreRanges.empty() ? "holds" : "hold")
-                                .arg(total)) != QMessageBox::Yes) {
-    controls_.Button->setText("Scan");
+      QMessageBox::question(
+          controls_.Button->window(), "QZ Explorer",
+          (oneRange ? tr("The range %1 to %2 holds %3 addresses. Scan them all?").arg(first, last)
+                    : tr("The ranges %1 to %2 and %3 hold %4 addresses. Scan them all?").arg(first, last, more))
+              .arg(total)) != QMessageBox::Yes) {
+    controls_.Button->setText(ButtonCaption(false));
     return;
   }
   window_.EnableControls(false);
@@ -205,7 +207,7 @@ void TScan::Start() {
 void TScan::ShowProgress(const TScanProgress& progress) {
   if (!running_) return;
   controls_.Progress->setValue(progress.Total ? static_cast<int>(uint64_t{1000} * progress.Settled / progress.Total) : 0);
-  controls_.Said->setText(QString("Asked %1 of %2, found %3").arg(progress.Settled).arg(progress.Total).arg(progress.Found));
+  controls_.Said->setText(tr("Asked %1 of %2, found %3").arg(progress.Settled).arg(progress.Total).arg(progress.Found));
 }
 
 void TScan::Stop() {
@@ -222,19 +224,19 @@ void TScan::Finish(const TScanOutcome& outcome) {
     // Nothing was asked: the list of the last scan still holds, with the
     // device that was chosen.
     window_.ShowRows(rowsBefore_, window_.Data().SelectedIP);
-    controls_.Button->setText("Scan");
-    controls_.Said->setText("Scan failed");
+    controls_.Button->setText(ButtonCaption(false));
+    controls_.Said->setText(tr("Scan failed"));
     controls_.Progress->setValue(0);
     window_.EnableControls(true);
     if (window_.Data().WorkState == wsScan || window_.Data().WorkState == wsStopScan) window_.Data().WorkState = wsIdle;
     QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
-                         QString::fromStdString("The scan could not start: " + telnet::SocketErrorText(outcome.SocketError) +
-                                                " The device list is kept.")
+                         tr("The scan could not start: %1 The device list is kept.")
+                             .arg(CoreText(telnet::SocketErrorText(outcome.SocketError)))
                              .simplified());
     return;
   }
   window_.ShowRows(outcome.Rows);
-  controls_.Button->setText("Scan");
+  controls_.Button->setText(ButtonCaption(false));
   ShowDeviceCount();
   controls_.Progress->setValue(0);
   if (KeepPreviousDeviceList()) window_.WriteDeviceList();
@@ -256,7 +258,7 @@ void TScan::RememberCommunities(const TScanOutcome& outcome, const std::vector<D
   if (after != data.RememberedCommunities) {
     data.RememberedCommunities = std::move(after);
     if (const std::string failure = WriteRememberedCommunities(data.RememberedCommunities); !failure.empty())
-      window_.ShowNotice(QString("The devices' communities could not be written to %1: %2")
+      window_.ShowNotice(tr("The devices' communities could not be written to %1: %2")
                              .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(failure.c_str())));
   }
   // A device found by the v1 profile has no profile to remember.
@@ -265,19 +267,19 @@ void TScan::RememberCommunities(const TScanOutcome& outcome, const std::vector<D
   if (profiles == data.RememberedProfiles) return;
   data.RememberedProfiles = std::move(profiles);
   if (const std::string failure = WriteRememberedCommunities(data.RememberedProfiles, kProfilesFileName); !failure.empty())
-    window_.ShowNotice(QString("The devices' profiles could not be written to %1: %2")
+    window_.ShowNotice(tr("The devices' profiles could not be written to %1: %2")
                            .arg(FileShown(kProfilesFileName), QString::fromLocal8Bit(failure.c_str())));
 }
 
 void TScan::ShowDeviceCount() {
-  controls_.Said->setText("Devices found: " + QString::number(window_.Data().Devices.Count()));
+  controls_.Said->setText(tr("Devices found: %1").arg(window_.Data().Devices.Count()));
 }
 
 bool TScan::KeepPreviousDeviceList() {
   const std::string failure = KeepPreviousDeviceListFile();
   if (failure.empty()) return true;
   QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
-                       QString("The device list could not be kept as %1: %2. %3 is left as it was.")
+                       tr("The device list could not be kept as %1: %2. %3 is left as it was.")
                            .arg(FileShown(kPreviousDeviceListFileName), QString::fromLocal8Bit(failure.c_str()),
                                 FileShown(kDeviceListFileName)));
   return false;
@@ -291,10 +293,10 @@ void TScan::ShowSummary(const std::vector<DeviceRow>& before, const std::vector<
   QString summary;
   for (const std::string& line : changes) summary += window_.Shown(line) + "\n";
   auto* box = new QMessageBox(QMessageBox::Information, "QZ Explorer",
-                              "The scan found these changes against the previous list:", QMessageBox::Ok,
+                              tr("The scan found these changes against the previous list:"), QMessageBox::Ok,
                               controls_.Button->window());
   box->setObjectName("scanSummary");
-  box->setInformativeText(QString::fromStdString(Counted(changes.size(), "change")));
+  box->setInformativeText(CountedText(changes.size(), TCountedNoun::Change));
   // The lines scroll in a list of their own, above the buttons: a range that
   // changed whole does not make a box taller than the screen.
   auto* lines = new QPlainTextEdit(window_.Shown(ShownChanges(changes, kMostSummaryLines)), box);
@@ -312,7 +314,7 @@ void TScan::ShowSummary(const std::vector<DeviceRow>& before, const std::vector<
       grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
     }
   }
-  QPushButton* copy = box->addButton("Copy", QMessageBox::ActionRole);
+  QPushButton* copy = box->addButton(tr("Copy"), QMessageBox::ActionRole);
   copy->disconnect();  // copying leaves the box open
   connect(copy, &QPushButton::clicked, box, [summary] { QGuiApplication::clipboard()->setText(summary); });
   // Without an escape button a message box refuses to be closed, and with
@@ -329,19 +331,19 @@ void TScan::RestorePrevious() {
   if (!previous.Error.empty()) {
     if (FileExistsAtAll(kPreviousDeviceListFileName))
       QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
-                           QString("The previous device list %1 cannot be read: %2.")
+                           tr("The previous device list %1 cannot be read: %2.")
                                .arg(FileShown(kPreviousDeviceListFileName), QString::fromLocal8Bit(previous.Error.c_str())));
     else
-      QMessageBox::information(controls_.Button->window(), "QZ Explorer", "There is no previous device list to restore.");
+      QMessageBox::information(controls_.Button->window(), "QZ Explorer", tr("There is no previous device list to restore."));
     return;
   }
   bool previousCut = false;
   const size_t previousCount = ParseDeviceList(previous.Bytes, &previousCut).size();
   if (QMessageBox::question(controls_.Button->window(), "QZ Explorer",
-                            QString("Replace the device list (%1) with the previous one (%2)? The list shown now "
+                            tr("Replace the device list (%1) with the previous one (%2)? The list shown now "
                                     "becomes the previous one, so this can be taken back.")
-                                .arg(QString::fromStdString(Counted(window_.Data().Devices.Rows().size(), "device")),
-                                     QString::fromStdString(Counted(previousCount, "device")))) != QMessageBox::Yes)
+                                .arg(CountedText(window_.Data().Devices.Rows().size(), TCountedNoun::Device),
+                                     CountedText(previousCount, TCountedNoun::Device))) != QMessageBox::Yes)
     return;
   // The lists change places, so that a restore can itself be taken back.
   const std::string current = ReadWholeFile(kDeviceListFileName);
@@ -349,7 +351,7 @@ void TScan::RestorePrevious() {
   if (failure.empty()) failure = WriteWholeFile(kPreviousDeviceListFileName, current);
   if (!failure.empty()) {
     QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
-                         QString("The previous device list could not be restored: %1.")
+                         tr("The previous device list could not be restored: %1.")
                              .arg(QString::fromLocal8Bit(failure.c_str())));
     return;
   }
@@ -360,7 +362,7 @@ void TScan::RestorePrevious() {
   if (cut) window_.WarnListCut(kPreviousDeviceListFileName);
   if (window_.HasSelectedDevice() && window_.OnDevicePage()) window_.RequestWork(wsFillData);
   QMessageBox::information(controls_.Button->window(), "QZ Explorer",
-                           QString::fromStdString("Restored the previous device list: " + Counted(rows.size(), "device") + "."));
+                           tr("Restored the previous device list: %1.").arg(CountedText(rows.size(), TCountedNoun::Device)));
 }
 
 }  // namespace qz::app

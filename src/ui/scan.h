@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -32,7 +33,10 @@ struct TScanOutcome {
 };
 
 class TScan : public QObject {
+  Q_DECLARE_TR_FUNCTIONS(TScan)
  public:
+  // The scan button's caption: "Scan", or "Stop" while a scan runs or is asked for.
+  static QString ButtonCaption(bool scanning) { return scanning ? tr("Stop") : tr("Scan"); }
   // busy: whether other network work runs that a scheduled rescan waits for (the fleet's cycle).
   TScan(TScanControls controls, TWindowServices& window, std::function<bool()> busy);
   ~TScan() override;

@@ -63,7 +63,7 @@ std::string TfrmMain::ValidateNumberSettings() {
 
 void TfrmMain::WarnSettingsUnreadable(const QString& file, const std::string& reason) {
   QMessageBox::warning(this, "QZ Explorer",
-                       QString("The settings %1 cannot be read: %2. The program uses its defaults.")
+                       tr("The settings %1 cannot be read: %2. The program uses its defaults.")
                            .arg(FileShown(file), QString::fromLocal8Bit(reason.c_str())));
 }
 
@@ -75,7 +75,7 @@ void TfrmMain::LoadConf() {
     WarnSettingsUnreadable(kConfFileName, file.Error);
   else if (cut)
     QMessageBox::warning(this, "QZ Explorer",
-                         QString("The settings %1 hold more than %2 lines: only the first %2 are read.")
+                         tr("The settings %1 hold more than %2 lines: only the first %2 are read.")
                              .arg(FileShown(kConfFileName))
                              .arg(kMaxLines));
   data_.CodePage = CodePageOf(data_.Conf);

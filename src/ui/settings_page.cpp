@@ -14,9 +14,11 @@
 
 #include "event_hooks.h"
 #include "exception_report.h"
+#include "interface_language.h"
 #include "ip_edit.h"
 #include "layout.h"
 #include "profiles_dialog.h"
+#include "scan.h"
 #include "settings_file.h"
 #include "text.h"
 #include "text_file.h"
@@ -25,13 +27,13 @@
 namespace qz::app {
 
 TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, TWindowServices& window) : window_(window) {
-  gbSysConfig = layout.Group(page, "gbSysConfig", " System configuration ", 8, 8, 617, 209, true);
-  gbAuto = layout.Group(gbSysConfig, "gbAuto", " Auto ", 8, 16, 257, 185);
+  gbSysConfig = layout.Group(page, "gbSysConfig", tr(" System configuration "), 8, 8, 617, 209, true);
+  gbAuto = layout.Group(gbSysConfig, "gbAuto", tr(" Auto "), 8, 16, 257, 185);
   edStartIP = layout.Place(new TIPEdit(gbAuto), "edStartIP", 56, 24, 122);
   edStopIP = layout.Place(new TIPEdit(gbAuto), "edStopIP", 56, 56, 122);
-  layout.LabelLeftOf(edStartIP, "Start IP")->setObjectName("Label2");
-  layout.LabelLeftOf(edStopIP, "Stop IP")->setObjectName("Label3");
-  cbStartupScan = layout.Place(new QCheckBox("Scan on startup", gbAuto), "cbStartupScan", 14, 88, -1, 17);
+  layout.LabelLeftOf(edStartIP, tr("Start IP"))->setObjectName("Label2");
+  layout.LabelLeftOf(edStopIP, tr("Stop IP"))->setObjectName("Label3");
+  cbStartupScan = layout.Place(new QCheckBox(tr("Scan on startup"), gbAuto), "cbStartupScan", 14, 88, -1, 17);
   scan_.Said = layout.Place(new QLineEdit(gbAuto), "edScanIP", 14, 116, 169, 13);
   scan_.Said->setFrame(false);
   scan_.Said->setReadOnly(true);
@@ -41,17 +43,17 @@ TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, TWindowServic
   scan_.Progress->setRange(0, 1000);
   scan_.Progress->setValue(0);
   scan_.Progress->setTextVisible(false);
-  scan_.Button = layout.Place(new QPushButton("Scan", gbAuto), "btScan", 156, 152, 92, 25);
+  scan_.Button = layout.Place(new QPushButton(TScan::ButtonCaption(false), gbAuto), "btScan", 156, 152, 92, 25);
   lbFirstStart = layout.Place(new QLabel(gbSysConfig), "lbFirstStart", 280, 24, 320, 170);
   lbFirstStart->setWordWrap(true);
   lbFirstStart->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lbFirstStart->setText(
-      "<b>No devices are listed yet.</b><ol style=\"margin-left: 12px; -qt-list-indent: 0;\">"
-      "<li>Set <b>Start IP</b> and <b>Stop IP</b> to the addresses your devices use.</li>"
-      "<li>Check the communities under SNMP settings.</li>"
-      "<li>Click <b>Scan</b>: the devices found fill the lists above, and the first one is shown.</li></ol>");
+      tr("<b>No devices are listed yet.</b><ol style=\"margin-left: 12px; -qt-list-indent: 0;\">"
+         "<li>Set <b>Start IP</b> and <b>Stop IP</b> to the addresses your devices use.</li>"
+         "<li>Check the communities under SNMP settings.</li>"
+         "<li>Click <b>Scan</b>: the devices found fill the lists above, and the first one is shown.</li></ol>"));
 
-  gbSNMP = layout.Group(page, "gbSNMP", " SNMP settings ", 8, 224, 265, 161);
+  gbSNMP = layout.Group(page, "gbSNMP", tr(" SNMP settings "), 8, 224, 265, 161);
   edReadComm = layout.Edit(gbSNMP, "edReadComm", 112, 24, 145);
   edWriteComm = layout.Edit(gbSNMP, "edWriteComm", 112, 56, 145);
   edSNMPTimeOut = layout.Edit(gbSNMP, "edSNMPTimeOut", 112, 88, 49);
@@ -59,24 +61,31 @@ TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, TWindowServic
   seRetryCount->setRange(kRetryCountRange.Min, kRetryCountRange.Max);
   seRetryCount->setSingleStep(1);
   seRetryCount->setValue(2);
-  layout.LabelLeftOf(edReadComm, "Read community");
-  layout.LabelLeftOf(edWriteComm, "Write community");
-  layout.LabelLeftOf(edSNMPTimeOut, "Time out, ms    ");
-  layout.LabelLeftOf(seRetryCount, "Retry count      ");
+  layout.LabelLeftOf(edReadComm, tr("Read community"));
+  layout.LabelLeftOf(edWriteComm, tr("Write community"));
+  layout.LabelLeftOf(edSNMPTimeOut, tr("Time out, ms    "));
+  layout.LabelLeftOf(seRetryCount, tr("Retry count      "));
 
-  gbMisc = layout.Group(page, "gbMisc", " Miscellaneous ", 280, 224, 345, 161);
-  cbPing = layout.Place(new QCheckBox("Ping devices", gbMisc), "cbPing", 16, 24, -1, 17);
+  gbMisc = layout.Group(page, "gbMisc", tr(" Miscellaneous "), 280, 224, 345, 161);
+  cbPing = layout.Place(new QCheckBox(tr("Ping devices"), gbMisc), "cbPing", 16, 24, -1, 17);
   edPingTimeOut = layout.Edit(gbMisc, "edPingTimeOut", 264, 24, 65);
-  layout.LabelLeftOf(edPingTimeOut, "Ping time out, ms");
+  layout.LabelLeftOf(edPingTimeOut, tr("Ping time out, ms"));
   cbCodePage = layout.Place(new QComboBox(gbMisc), "cbCodePage", 204, 56, 125);
   for (TCodePage codePage : {TCodePage::Latin1, TCodePage::Windows1251}) cbCodePage->addItem(CodePageName(codePage));
-  cbCodePage->setToolTip("How names, locations and communities that are not UTF-8 are shown and typed");
-  layout.LabelLeftOf(cbCodePage, "Device text code page");
+  cbCodePage->setToolTip(tr("How names, locations and communities that are not UTF-8 are shown and typed"));
+  layout.LabelLeftOf(cbCodePage, tr("Device text code page"));
   edProfiles = layout.Edit(gbMisc, "edProfiles", 124, 88, 125, true);
-  edProfiles->setToolTip("The credential profiles a scan tries at each address, in order");
-  layout.LabelLeftOf(edProfiles, "SNMP profiles");
-  btProfiles = layout.Place(new QPushButton("Edit...", gbMisc), "btProfiles", 256, 86, 73, 25);
-  btSaveSettings = layout.Place(new QPushButton("Save Settings", page), "btSaveSettings", 232, 392, 98, 25);
+  edProfiles->setToolTip(tr("The credential profiles a scan tries at each address, in order"));
+  layout.LabelLeftOf(edProfiles, tr("SNMP profiles"));
+  btProfiles = layout.Place(new QPushButton(tr("Edit..."), gbMisc), "btProfiles", 256, 86, 73, 25);
+  cbLanguage = layout.Place(new QComboBox(gbMisc), "cbLanguage", 204, 120, 125);
+  // Each language is named in itself, so that whoever reads it finds theirs.
+  cbLanguage->addItem(tr("As the system"), LanguageSettingText(TLanguageSetting::System));
+  cbLanguage->addItem("English", LanguageSettingText(TLanguageSetting::English));
+  cbLanguage->addItem(QString::fromUtf8("Русский"), LanguageSettingText(TLanguageSetting::Russian));
+  cbLanguage->setToolTip(tr("The language of the window's texts; it changes at the next start"));
+  layout.LabelLeftOf(cbLanguage, tr("Interface language"));
+  btSaveSettings = layout.Place(new QPushButton(tr("Save Settings"), page), "btSaveSettings", 232, 392, 98, 25);
   Bind();
 }
 
@@ -111,7 +120,8 @@ void TSettingsPage::Bind() {
   for (QLineEdit* edit : {edSNMPTimeOut, edPingTimeOut})
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
   QObject::connect(cbCodePage, &QComboBox::activated, cbCodePage, guarded(cbCodePage, [this] { CodePageChosen(); }));
-  for (QWidget* control : std::initializer_list<QWidget*>{seRetryCount, cbCodePage}) IgnoreWheelUnlessFocused(control);
+  for (QWidget* control : std::initializer_list<QWidget*>{seRetryCount, cbCodePage, cbLanguage}) IgnoreWheelUnlessFocused(control);
+  QObject::connect(cbLanguage, &QComboBox::activated, cbLanguage, guarded(cbLanguage, [this] { LanguageChosen(); }));
   QObject::connect(cbPing, &QCheckBox::toggled, cbPing, guarded(cbPing, [this] { PingTicked(); }));
   QObject::connect(btProfiles, &QPushButton::clicked, btProfiles, guarded(btProfiles, [this] { EditProfiles(); }));
   QObject::connect(seRetryCount, &QSpinBox::valueChanged, seRetryCount, guarded(seRetryCount, [this] {
@@ -131,6 +141,8 @@ void TSettingsPage::ShowSettings() {
   edReadComm->setText(window_.Shown(s.ReadComm));
   edWriteComm->setText(window_.Shown(s.WriteComm));
   cbCodePage->setCurrentText(CodePageName(data.CodePage));
+  cbLanguage->setCurrentIndex(
+      cbLanguage->findData(LanguageSettingText(ParseLanguageSetting(data.Conf.Value(kInterfaceLanguageKey)))));
   ShowProfiles();
   edSNMPTimeOut->setText(QString::fromStdString(s.SNMPTimeOut));
   const int retryCount = StrToInt(s.RetryCount);
@@ -165,7 +177,7 @@ void TSettingsPage::ShowProfiles() {
   const TProfileChoice& choice = window_.Data().Profiles;
   QStringList names;
   for (const TCredentialProfile& profile : choice.Profiles) names << QString::fromStdString(profile.Name);
-  edProfiles->setText(names.join(", ") + (choice.V3Only ? " (SNMPv3 only)" : ""));
+  edProfiles->setText(choice.V3Only ? tr("%1 (SNMPv3 only)").arg(names.join(", ")) : names.join(", "));
   edProfiles->setCursorPosition(0);
 }
 
@@ -175,7 +187,7 @@ void TSettingsPage::EditProfiles() {
   const TConfFile secrets = ReadSecretsFile(data.Conf, why);
   // Its secrets would be lost: the file is put right first.
   if (!why.empty()) {
-    window_.ShowNotice(QString::fromStdString(why + "; put it right before editing the profiles"));
+    window_.ShowNotice(tr("%1; put it right before editing the profiles").arg(QString::fromStdString(why)));
     return;
   }
   auto* dialog = new TProfilesDialog(btProfiles->window(), ListedProfiles(data.Conf, secrets), data.Profiles.V3Only,
@@ -200,7 +212,7 @@ void TSettingsPage::KeepProfiles(const std::vector<TCredentialProfile>& profiles
   const std::string path = SecretsFilePath(data.Conf);
   // A new file is its owner's alone; one others may read is never edited.
   if (const std::string failure = WriteWholeFile(path, FormatConf(secrets)); !failure.empty())
-    window_.ShowNotice(QString("The profiles' secrets could not be written to %1: %2")
+    window_.ShowNotice(tr("The profiles' secrets could not be written to %1: %2")
                            .arg(FileShown(QString::fromStdString(path)), QString::fromLocal8Bit(failure.c_str())));
   window_.ProfilesChanged();
   ShowProfiles();
@@ -225,7 +237,7 @@ void TSettingsPage::TakeScanAddress(TIPEdit* edit, std::string& field, uint32_t&
     value = AddressValue(text);
     field = text;
   } else {
-    QMessageBox::warning(edit->window(), "QZ Explorer", QString::fromStdString(text + " is not valid IP address !"));
+    QMessageBox::warning(edit->window(), "QZ Explorer", tr("%1 is not valid IP address !").arg(QString::fromStdString(text)));
   }
   Save();
 }
@@ -253,6 +265,15 @@ void TSettingsPage::CodePageChosen() {
   data.CodePage = CodePageNamed(cbCodePage->currentText().toStdString()).value_or(TCodePage::Latin1);
   data.Conf.Set(kCodePageKey, CodePageName(data.CodePage));
   window_.CodePageChanged();
+}
+
+void TSettingsPage::LanguageChosen() {
+  const std::string chosen = cbLanguage->currentData().toString().toStdString();
+  GlobalData& data = window_.Data();
+  if (LanguageSettingText(ParseLanguageSetting(data.Conf.Value(kInterfaceLanguageKey))) == chosen) return;
+  data.Conf.Set(kInterfaceLanguageKey, chosen);
+  window_.ConfChanged();
+  window_.ShowNotice(tr("The interface language changes at the next start"), TNotice::Confirmation);
 }
 
 void TSettingsPage::PingTicked() {

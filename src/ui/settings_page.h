@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "credential_profiles.h"
@@ -35,6 +36,7 @@ struct TScanControls {
 };
 
 class TSettingsPage {
+  Q_DECLARE_TR_FUNCTIONS(TSettingsPage)
  public:
   TSettingsPage(QWidget* page, const TLayout& layout, TWindowServices& window);
   TSettingsPage(const TSettingsPage&) = delete;
@@ -69,6 +71,7 @@ class TSettingsPage {
   std::string BytesOf(const QLineEdit* edit, const std::string& original) const;
   void TakeCommunity(QLineEdit* edit, std::string& field);
   void CodePageChosen();
+  void LanguageChosen();
   void PingTicked();
   // The profiles in use, named in the box.
   void ShowProfiles();
@@ -92,6 +95,7 @@ class TSettingsPage {
   QCheckBox* cbPing;
   QLineEdit* edPingTimeOut;
   QComboBox* cbCodePage;
+  QComboBox* cbLanguage;
   QLineEdit* edProfiles;
   QPushButton* btProfiles;
   QPushButton* btSaveSettings;

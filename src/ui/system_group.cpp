@@ -55,13 +55,13 @@ bool TDevicePanel::IsUnsent(const QLineEdit* edit) const {
 void TDevicePanel::MarkUnsent(QLineEdit* edit) {
   const bool unsent = IsUnsent(edit);
   edit->setStyleSheet(unsent ? "background: rgb(255, 243, 196);" : "");
-  edit->setToolTip(unsent ? "Not sent: Enter writes to the device" : QString());
+  edit->setToolTip(unsent ? tr("Not sent: Enter writes to the device") : QString());
 }
 
 void TDevicePanel::DiscardUnsentTexts() {
   for (auto [edit, objectName] : {std::pair{edSysName, "sysName"}, std::pair{edSysLocation, "sysLocation"},
                                   std::pair{edSysContact, "sysContact"}})
-    if (IsUnsent(edit)) window_.ShowNotice(QString("%1 \"%2\" was not sent: discarded").arg(objectName, edit->text()));
+    if (IsUnsent(edit)) window_.ShowNotice(tr("%1 \"%2\" was not sent: discarded").arg(objectName, edit->text()));
 }
 
 void TDevicePanel::BindSystemGroup() {
@@ -80,7 +80,7 @@ void TDevicePanel::BindSystemGroup() {
 void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const char* objectName) {
   if (!window_.HasSelectedDevice()) return;
   if (edit->property(kCutProperty).toBool()) {
-    window_.ShowNotice(QString("%1 not written: the device's text (%2 octets) is longer than the box holds")
+    window_.ShowNotice(tr("%1 not written: the device's text (%2 octets) is longer than the box holds")
                    .arg(objectName)
                    .arg(DeviceBytes(edit).size()));
     return;
@@ -99,13 +99,13 @@ void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const cha
   // never show a name the device does not have.
   if (!snmp::NetSnmpSet(write, &failure, &answered)) {
     if (!answered && ReadDeviceObject(oid, true)) failure = kWriteUnansweredReadsWork;
-    window_.ShowNotice(QString(objectName) + " not written: " + QString::fromStdString(failure));
+    window_.ShowNotice(tr("%1 not written: %2").arg(objectName, tr(failure.c_str())));
     window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), failure, {});
     ShowSystemObject(edit, DeviceBytes(edit));
     return;
   }
   window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), "ok", {});
-  window_.ShowNotice(QString("%1 written: %2").arg(objectName, window_.Shown(value)), TNotice::Confirmation);
+  window_.ShowNotice(tr("%1 written: %2").arg(objectName, window_.Shown(value)), TNotice::Confirmation);
   ShowSystemObject(edit, value);
   if (edit == edSysContact) return;
   const int row = window_.SelectedRow();

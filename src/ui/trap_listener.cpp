@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core_text.h"
 #include "description_file.h"
 #include "event_log.h"
 #include "fleet_watch.h"
@@ -49,16 +50,16 @@ void TTrapListener::Start() {
     }
     if (port == kTrapPort) why162 = telnet::SocketErrorText(receiver->Error());
     else
-      window_.ShowNotice(QString("Traps: no port to listen on (UDP 162: %1; UDP %2: %3)")
-                             .arg(QString::fromStdString(why162))
+      window_.ShowNotice(tr("Traps: no port to listen on (UDP 162: %1; UDP %2: %3)")
+                             .arg(CoreText(why162))
                              .arg(port)
-                             .arg(QString::fromStdString(telnet::SocketErrorText(receiver->Error()))));
+                             .arg(CoreText(telnet::SocketErrorText(receiver->Error()))));
   }
   if (port_ != 0 && port_ != kTrapPort)
-    window_.ShowNotice(QString("Traps: listening on UDP %1, not 162 (%2); the manual's \"Receiving traps\" says how "
+    window_.ShowNotice(tr("Traps: listening on UDP %1, not 162 (%2); the manual's \"Receiving traps\" says how "
                                "to receive on 162")
                            .arg(port_)
-                           .arg(QString::fromStdString(why162)),
+                           .arg(CoreText(why162)),
                        TNotice::Confirmation);
 }
 
@@ -69,12 +70,13 @@ void TTrapListener::TakeTraps() {
     const snmp::TTrap& trap = received.Trap;
     const int row = data.Devices.RowOf(received.Source);
     const DeviceRow* device = data.Devices.At(row);
-    const QString what = QString("Trap %1 (SNMPv%2%3)%4")
+    const QString what = tr("Trap %1 (SNMPv%2%3)%4")
                              .arg(QString::fromStdString(snmp::TrapName(trap)), trap.Version == 0 ? "1" : "2c",
-                                  trap.PDUType == snmp::pduInformRequest ? " inform" : "",
+                                  trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
                                   trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, device ? device->DeviceType : ""));
     if (!device) {
-      window_.LogDeviceEvent(received.Source + " (unknown)", what + " - from a device not in the list", false);
+      window_.LogDeviceEvent(tr("%1 (unknown)").arg(QString::fromStdString(received.Source)).toStdString(),
+                             tr("%1 - from a device not in the list").arg(what), false);
       continue;
     }
     window_.LogDeviceEvent(DeviceLabel(window_.Shown(device->SysName).toStdString(), received.Source), what, false);
@@ -100,7 +102,7 @@ QString TTrapListener::BindingsText(const snmp::TTrap& trap, const std::string& 
   QStringList bindings;
   for (const snmp::TSnmpVarBind& binding : trap.VarBinds) {
     if (bindings.size() == kMostBindingsShown) {
-      bindings << QString("... and %1 more").arg(trap.VarBinds.size() - kMostBindingsShown);
+      bindings << tr("... and %1 more").arg(trap.VarBinds.size() - kMostBindingsShown);
       break;
     }
     const auto caption = captions.find(binding.OID);

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include "exception_report.h"
+#include "core_text.h"
 #include "ip_edit.h"
 #include "layout.h"
 #include "console_page.h"
@@ -39,7 +40,7 @@ void TfrmMain::Idle() {
   Guarded(qApp, [&] {
     switch (state) {
       case wsScan:
-        SetStatusText("state Scan");
+        SetStatusText(tr("state Scan"));
         scan_->Start();
         break;
       case wsStopScan:
@@ -49,17 +50,17 @@ void TfrmMain::Idle() {
         halted = !CheckIdentity();
         break;
       case wsRefreshData:
-        SetStatusText("state Refresh data");
+        SetStatusText(tr("state Refresh data"));
         RefreshData();
         break;
       case wsIdle:
-        SetStatusText("state Idle");
+        SetStatusText(tr("state Idle"));
         break;
       case wsTelnet:
         console_->Watch();
         break;
       case wsHalted:
-        SetStatusText("state Halted");
+        SetStatusText(tr("state Halted"));
         break;
       default:
         break;
@@ -86,28 +87,29 @@ bool TfrmMain::CheckIdentity() {
   panel_->StartReadPass();
   const DeviceIdentity identity = panel_->ReadIdentity();
   if (closing_) return true;
-  const std::string shown = cbAdrIP->currentText().toStdString();
+  const QString shown = cbAdrIP->currentText();
   if (identity.LanInterface == kUnknown) {
     EndReadPass();
     // SNMPv3's errors and a refusal say more than that nothing came.
-    Halt(snmp::SnmpProblem.empty() ? "Device at " + shown + " not responding. Please rescan"
-                                   : "Device at " + shown + " cannot be asked: " + snmp::SnmpProblem,
+    Halt(snmp::SnmpProblem.empty()
+             ? tr("Device at %1 not responding. Please rescan").arg(shown)
+             : tr("Device at %1 cannot be asked: %2").arg(shown, CoreText(snmp::SnmpProblem)),
          identity);
     return false;
   }
   const DeviceRow* device = data_.Devices.At(cbAdrIP->currentIndex());
   const std::string stored = device ? device->DeviceType : "";
   if (!SameDeviceType(stored, identity.DeviceType)) {
-    Halt("Device type at " + shown + " changed. Please rescan", identity);
+    Halt(tr("Device type at %1 changed. Please rescan").arg(shown), identity);
     return false;
   }
   if (identity.LanInterface.find(kStationText) == std::string::npos) {
-    Halt("Device at " + shown + " runs \"" + Shown(Trimmed(identity.LanInterface)).toStdString() +
-             "\", not its station firmware: it cannot be managed until it does",
+    Halt(tr("Device at %1 runs \"%2\", not its station firmware: it cannot be managed until it does")
+             .arg(shown, Shown(Trimmed(identity.LanInterface))),
          identity);
     return false;
   }
-  SetStatusText("state Fill data");
+  SetStatusText(tr("state Fill data"));
   EnableDeviceControls(true);
   FillData();
   EndReadPass();
@@ -134,7 +136,7 @@ void TfrmMain::EndReadPass() {
   const QString name = Shown(RowBytes(cbSysName, cbAdrIP->currentIndex()));
   const QString device = name.isEmpty() ? QString::fromStdString(data_.SelectedIP) : name;
   if (!panel_->PassUnanswered()) {
-    if (silence_ && silence_->Address == data_.SelectedIP) LogEvent("answering again", false);
+    if (silence_ && silence_->Address == data_.SelectedIP) LogEvent(tr("answering again"), false);
     silence_.reset();
     lbSilent->clear();
     MarkSilentRow(cbAdrIP->currentIndex(), {});
@@ -142,9 +144,9 @@ void TfrmMain::EndReadPass() {
   }
   if (!silence_ || silence_->Address != data_.SelectedIP) {
     silence_ = TSilence{data_.SelectedIP, QDateTime::currentDateTime()};
-    LogEvent("no answer", true);
+    LogEvent(tr("no answer"), true);
   }
-  const QString said = QString("no answer from %1 since %2").arg(device, silence_->Since.toString("HH:mm"));
+  const QString said = tr("no answer from %1 since %2").arg(device, silence_->Since.toString("HH:mm"));
   lbSilent->setText(said);
   MarkSilentRow(cbAdrIP->currentIndex(), said);
 }
@@ -191,16 +193,16 @@ void TfrmMain::EnableDeviceControls(bool enabled) {
   gbDevInfo->setEnabled(enabled);
 }
 
-void TfrmMain::Halt(const std::string& message, const DeviceIdentity& identity) {
+void TfrmMain::Halt(const QString& message, const DeviceIdentity& identity) {
   data_.WorkState = wsHalted;
-  SetStatusText("state Halted");
+  SetStatusText(tr("state Halted"));
   // Nothing of another device, or of this one before, stays on the panel.
   ClearDeviceShown();
   edDevType->setText(Shown(identity.DeviceType));
   edLANIfc->setText(Shown(identity.LanInterface));
   gbDevInfo->setEnabled(true);
-  panel_->ShowHalt(QString::fromStdString(message));
-  ShowNotice(QString::fromStdString(message));
+  panel_->ShowHalt(message);
+  ShowNotice(message);
   settings_->ShowConfiguration();
 }
 

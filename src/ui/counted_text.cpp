@@ -1,0 +1,31 @@
+#include "counted_text.h"
+
+#include <QCoreApplication>
+
+#include "text.h"
+
+namespace qz::app {
+
+QString CountedText(uint64_t count, TCountedNoun noun) {
+  struct TForms {
+    const char* Source;
+    const char* EnglishNoun;
+  };
+  static constexpr TForms kForms[] = {
+      {QT_TRANSLATE_N_NOOP("Counted", "%n device(s)"), "device"},
+      {QT_TRANSLATE_N_NOOP("Counted", "%n change(s)"), "change"},
+      {QT_TRANSLATE_N_NOOP("Counted", "%n reading(s)"), "reading"},
+      {QT_TRANSLATE_N_NOOP("Counted", "%n ping(s)"), "ping"},
+      {QT_TRANSLATE_N_NOOP("Counted", "%n write(s)"), "write"},
+  };
+  const TForms& forms = kForms[static_cast<int>(noun)];
+  // The plural forms take an int; a count beyond it is said in English's form.
+  if (count <= static_cast<uint64_t>(INT32_MAX)) {
+    const int n = static_cast<int>(count);
+    const QString translated = QCoreApplication::translate("Counted", forms.Source, nullptr, n);
+    if (translated != QString(forms.Source).replace("%n", QString::number(n))) return translated;
+  }
+  return QString::fromStdString(Counted(count, forms.EnglishNoun));
+}
+
+}  // namespace qz::app

@@ -1,0 +1,15 @@
+#pragma once
+// A number with its noun, in the plural form the window's language asks
+// for: the translation's forms where one is loaded, English's one and many
+// otherwise ("1 device", "3 devices").
+#include <cstdint>
+
+#include <QString>
+
+namespace qz::app {
+
+enum class TCountedNoun { Device, Change, Reading, Ping, Write };
+
+QString CountedText(uint64_t count, TCountedNoun noun);
+
+}  // namespace qz::app
