@@ -1,5 +1,5 @@
-// The window at the desktop fonts operators use: every caption, value and
-// list entry shown whole, the arrangement kept.
+// The window at the desktop fonts operators use, in each of its languages:
+// every caption, value and list entry shown whole, the arrangement kept.
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,9 +8,11 @@
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 
+#include "interface_translation.h"
 #include "window_fixture.h"
 
 using namespace qz::test;
+namespace app = qz::app;
 
 namespace {
 
@@ -40,24 +42,33 @@ std::string Clipping(const QWidget* widget) {
   return "";
 }
 
-class LayoutTest : public WithSuiteLab<kLayoutLab, WindowTest>, public ::testing::WithParamInterface<int> {
+class LayoutTest : public WithSuiteLab<kLayoutLab, WindowTest>,
+                   public ::testing::WithParamInterface<std::tuple<app::TInterfaceLanguage, int>> {
  protected:
   void TearDown() override {
     window_.reset();
+    translation_.reset();
     QApplication::setFont(font_);
   }
   QFont font_ = QApplication::font();
+  std::unique_ptr<app::TInterfaceTranslation> translation_ =
+      std::make_unique<app::TInterfaceTranslation>(std::get<0>(GetParam()));
 };
 
 }  // namespace
 
+std::string LanguageAndPoints(const ::testing::TestParamInfo<LayoutTest::ParamType>& info) {
+  return std::string(std::get<0>(info.param) == app::TInterfaceLanguage::Russian ? "ru" : "en") +
+         std::to_string(std::get<1>(info.param)) + "pt";
+}
+
 TEST_P(LayoutTest, EveryTextIsShownWhole) {
   QFont font("DejaVu Sans");
-  font.setPointSize(GetParam());
+  font.setPointSize(std::get<1>(GetParam()));
   QApplication::setFont(font);
   Start(SettingsFile("127.0.0.240", "127.0.0.240"), kList, true);
   ASSERT_TRUE(WaitForWork("state Fill data"));
-  for (QWidget* page : {Control<QWidget>("tsManage"), Control<QWidget>("tsSettings")}) {
+  for (QWidget* page : {Control<QWidget>("tsManage"), Control<QWidget>("tsTelnet"), Control<QWidget>("tsSettings")}) {
     Control<QTabWidget>("PageControl")->setCurrentWidget(page);
     QApplication::processEvents();
     for (const QLabel* label : window_->findChildren<QLabel*>()) {
@@ -82,20 +93,25 @@ TEST_P(LayoutTest, EveryTextIsShownWhole) {
           << combo->objectName().toStdString() << " " << combo->currentText().toStdString();
     }
   }
-  // Each code page's name fits its box, not only the one chosen.
-  auto* codePages = Control<QComboBox>("cbCodePage");
-  QStyleOptionComboBox option;
-  option.initFrom(codePages);
-  const QRect field = codePages->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, codePages);
-  for (int i = 0; i < codePages->count(); ++i)
-    EXPECT_LE(codePages->fontMetrics().horizontalAdvance(codePages->itemText(i)), field.width())
-        << codePages->itemText(i).toStdString();
+  // Each code page's and language's name fits its box, not only the one chosen.
+  for (const char* name : {"cbCodePage", "cbLanguage"}) {
+    auto* choices = Control<QComboBox>(name);
+    QStyleOptionComboBox option;
+    option.initFrom(choices);
+    const QRect field = choices->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choices);
+    for (int i = 0; i < choices->count(); ++i)
+      EXPECT_LE(choices->fontMetrics().horizontalAdvance(choices->itemText(i)), field.width())
+          << choices->itemText(i).toStdString();
+  }
   // The window grows with the font, never below its usual size.
   EXPECT_GE(window_->findChild<QWidget*>("client")->width(), 652);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LayoutTest, ::testing::Values(9, 10, 11, 12),
-                         [](const ::testing::TestParamInfo<int>& points) { return std::to_string(points.param) + "pt"; });
+INSTANTIATE_TEST_SUITE_P(, LayoutTest,
+                         ::testing::Combine(::testing::Values(app::TInterfaceLanguage::English,
+                                                              app::TInterfaceLanguage::Russian),
+                                            ::testing::Values(9, 10, 11, 12)),
+                         LanguageAndPoints);
 
 TEST_F(WindowTest, TheUsualWindowFitsA1280By800Screen) {
   Start(SettingsFile("127.0.0.1", "127.0.0.1"));

@@ -2,7 +2,8 @@
 // With QZ_MANUAL_IMAGES=<folder> (tools/manual-screenshots.sh, under Xvfb)
 // each picture is written there; without it, each is compared with the
 // manual's own, so that a window whose size or pages changed shows as a
-// manual to make again.
+// manual to make again. QZ_MANUAL_LANGUAGE=ru shows the window in Russian,
+// for the Russian manual's pictures (images/ru).
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +18,9 @@
 #include "history_generator.h"
 #include "history_store.h"
 #include "history_window.h"
+#include "interface_translation.h"
 #include "ip_edit.h"
+#include "scan.h"
 #include "servers.h"
 #include "window_fixture.h"
 
@@ -64,13 +67,14 @@ class ManualScreenshots : public WindowTest {
     }
     if (const char* palette = std::getenv("QZ_MANUAL_PALETTE"); palette && std::string(palette) == "dark")
       QApplication::setPalette(DarkPalette());
+    if (Russian()) translation_ = std::make_unique<qz::app::TInterfaceTranslation>(qz::app::TInterfaceLanguage::Russian);
     // The demo's settings: its scan range covers the lab, pings on.
     Start(SettingsFile("127.0.0.10", "127.0.0.20", "false", "100", "2", "true"), std::nullopt, true);
   }
   void Scan() {
     Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
     Control<QPushButton>("btScan")->click();
-    ASSERT_TRUE(WaitUntil([&] { return Control<QPushButton>("btScan")->text() == "Scan"; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Control<QPushButton>("btScan")->text() == qz::app::TScan::ButtonCaption(false); }, 30000));
     // The first device found is filled.
     ASSERT_TRUE(WaitForWork("state Fill data"));
   }
@@ -88,12 +92,21 @@ class ManualScreenshots : public WindowTest {
       ASSERT_TRUE(shot.save(QString(folder) + "/" + file)) << name;
       return;
     }
-    const QImage manual(QString(QZ_SOURCE_DIR) + "/docs/manual/images/" + file);
+    const QImage manual(QString(QZ_SOURCE_DIR) + "/docs/manual/images/" + (Russian() ? "ru/" : "") + file);
     ASSERT_FALSE(manual.isNull()) << "the manual has no " << file.toStdString();
     EXPECT_EQ(manual.size(), shot.size()) << file.toStdString()
                                           << ": the window changed; make the pictures again (tools/manual-screenshots.sh)";
   }
+  void TearDown() override {
+    window_.reset();
+    translation_.reset();
+  }
+  static bool Russian() {
+    const char* language = std::getenv("QZ_MANUAL_LANGUAGE");
+    return language && std::string(language) == "ru";
+  }
   std::unique_ptr<DeviceLab> lab_;
+  std::unique_ptr<qz::app::TInterfaceTranslation> translation_;
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -43,10 +45,14 @@ bool WindowTest::WaitForStatus(const QString& text, int timeoutMs) {
 
 bool WindowTest::WaitForWork(const QString& workStatus, int timeoutMs) {
   qsizetype at = -1;
+  // As the window says them in the language it is shown in.
+  const auto shown = [](const QString& status) {
+    return QCoreApplication::translate("qz::app::TfrmMain", status.toUtf8().constData());
+  };
   const bool done = WaitUntil(
       [&] {
-        at = statusHistory_.indexOf(workStatus, statusSeen_);
-        return at >= 0 && window_->findChild<QStatusBar*>("sbState")->currentMessage() == "state Idle";
+        at = statusHistory_.indexOf(shown(workStatus), statusSeen_);
+        return at >= 0 && window_->findChild<QStatusBar*>("sbState")->currentMessage() == shown("state Idle");
       },
       timeoutMs);
   if (done) statusSeen_ = at + 1;

@@ -1,0 +1,143 @@
+// The window in each of its languages: today's English texts byte for byte,
+// the Russian ones where the Russian translation is chosen, the choice kept
+// for the next start, and Qt's own texts in the same language.
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+
+#include "conf_file.h"
+#include "core_text.h"
+#include "counted_text.h"
+#include "interface_translation.h"
+#include "window_fixture.h"
+
+using namespace qz::test;
+namespace app = qz::app;
+
+namespace {
+
+struct TShownText {
+  const char* Control;  // object name; a tab by "PageControl/<index>"
+  const char* English;
+  const char* Russian;
+};
+
+const TShownText kShownTexts[] = {
+    {"PageControl/0", "Manage", "Управление"},
+    {"PageControl/1", "Telnet", "Telnet"},
+    {"PageControl/2", "Settings", "Настройки"},
+    {"gbDevSel", " Select device ", " Выбор устройства "},
+    {"edFindDevice", "Find device", "Найти устройство"},
+    {"gbDevInfo", " Device info ", " Об устройстве "},
+    {"mnuFile", "&File", "&Файл"},
+    {"itmRestore", "&Restore previous device list", "&Восстановить прежний список устройств"},
+    {"mnuView", "&View", "&Вид"},
+    {"itmHistory", "&History", "&История"},
+    {"itmFleet", "&Fleet", "&Парк"},
+    {"mnuHelp", "&Help", "&Справка"},
+    {"gbSNMPmib", " SNMP objects ", " Объекты SNMP "},
+    {"gbControl", " Device Control ", " Управление устройством "},
+    {"gbMeas", " Measured values ", " Измеряемые величины "},
+    {"btTelnet", "Connect", "Подключить"},
+    {"gbSysConfig", " System configuration ", " Настройка системы "},
+    {"cbStartupScan", "Scan on startup", "Сканировать при запуске"},
+    {"btScan", "Scan", "Сканировать"},
+    {"gbSNMP", " SNMP settings ", " Настройки SNMP "},
+    {"cbPing", "Ping devices", "Пинг устройств"},
+    {"btProfiles", "Edit...", "Изменить..."},
+    {"cbLanguage", "As the system", "Как в системе"},
+    {"btSaveSettings", "Save Settings", "Сохранить"},
+};
+
+class TranslationTest : public WindowTest, public ::testing::WithParamInterface<app::TInterfaceLanguage> {
+ protected:
+  void TearDown() override {
+    window_.reset();
+    translation_.reset();
+  }
+  // What the control shows: its caption, title or placeholder.
+  QString ShownText(const QString& control) const {
+    if (control.startsWith("PageControl/"))
+      return Control<QTabWidget>("PageControl")->tabText(control.section('/', 1).toInt());
+    QObject* object = window_->findChild<QObject*>(control);
+    if (auto* group = qobject_cast<QGroupBox*>(object)) return group->title();
+    if (auto* button = qobject_cast<QAbstractButton*>(object)) return button->text();
+    if (auto* menu = qobject_cast<QMenu*>(object)) return menu->title();
+    if (auto* action = qobject_cast<QAction*>(object)) return action->text();
+    if (auto* combo = qobject_cast<QComboBox*>(object)) return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(object)) return edit->placeholderText();
+    ADD_FAILURE() << "no control " << control.toStdString();
+    return {};
+  }
+  std::unique_ptr<app::TInterfaceTranslation> translation_ =
+      std::make_unique<app::TInterfaceTranslation>(GetParam());
+};
+
+}  // namespace
+
+TEST_P(TranslationTest, EachPageShowsTheTextsOfItsLanguage) {
+  Start(SettingsFile("127.0.0.1", "127.0.0.1"));
+  const bool russian = GetParam() == app::TInterfaceLanguage::Russian;
+  for (const TShownText& shown : kShownTexts)
+    EXPECT_EQ(ShownText(shown.Control).toStdString(), russian ? shown.Russian : shown.English) << shown.Control;
+  // Qt's own buttons and dialogs speak the same language (Debian's Qt translations).
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), russian ? "Отмена" : "Cancel");
+}
+
+TEST_P(TranslationTest, CountsTakeTheLanguagesPluralForms) {
+  struct TCase {
+    uint64_t Count;
+    const char* English;
+    const char* Russian;
+  };
+  const TCase cases[] = {{0, "0 devices", "0 устройств"},     {1, "1 device", "1 устройство"},
+                         {2, "2 devices", "2 устройства"},    {5, "5 devices", "5 устройств"},
+                         {11, "11 devices", "11 устройств"},  {21, "21 devices", "21 устройство"},
+                         {104, "104 devices", "104 устройства"}};
+  const bool russian = GetParam() == app::TInterfaceLanguage::Russian;
+  for (const TCase& c : cases)
+    EXPECT_EQ(app::CountedText(c.Count, app::TCountedNoun::Device).toStdString(), russian ? c.Russian : c.English);
+  EXPECT_EQ(app::CountedText(1, app::TCountedNoun::Write).toStdString(), russian ? "1 запись" : "1 write");
+}
+
+INSTANTIATE_TEST_SUITE_P(, TranslationTest,
+                         ::testing::Values(app::TInterfaceLanguage::English, app::TInterfaceLanguage::Russian),
+                         [](const auto& language) {
+                           return language.param == app::TInterfaceLanguage::Russian ? "ru" : "en";
+                         });
+
+TEST_P(TranslationTest, TextsOfTheModulesBelowTheWindowAreShownInItsLanguageLineByLine) {
+  const bool russian = GetParam() == app::TInterfaceLanguage::Russian;
+  struct TCase {
+    std::string Text;
+    const char* Russian;
+  };
+  const TCase cases[] = {
+      {"Socket Error # 10061\r\nConnection refused.", "Socket Error # 10061\r\nВ соединении отказано."},
+      {"wrong privacy password", "неверный пароль шифрования"},
+      {"SNMP/V3Only is set and 127.0.0.9 was not found", "SNMP/V3Only is set and 127.0.0.9 was not found"},
+      {"", ""}};
+  for (const TCase& c : cases)
+    EXPECT_EQ(app::CoreText(c.Text).toStdString(), russian ? c.Russian : c.Text) << c.Text;
+}
+
+TEST_F(WindowTest, TheLanguageChosenIsKeptForTheNextStart) {
+  Start(SettingsFile("127.0.0.1", "127.0.0.1"));
+  auto* languages = Control<QComboBox>("cbLanguage");
+  EXPECT_EQ(languages->currentData().toString(), "system");
+  languages->setCurrentIndex(languages->findData("ru"));
+  emit languages->activated(languages->currentIndex());
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(), "The interface language changes at the next start");
+  // The window goes on in its language; the next start reads the choice.
+  EXPECT_EQ(Control<QTabWidget>("PageControl")->tabText(0), "Manage");
+  EXPECT_NE(ReadFileBytes(WorkingFile("QZexplorer.conf")).find("[Interface]\r\nLanguage=ru"), std::string::npos);
+  EXPECT_EQ(app::InterfaceLanguageOfConf(WorkingFile("QZexplorer.conf")), app::TInterfaceLanguage::Russian);
+  languages->setCurrentIndex(languages->findData("en"));
+  emit languages->activated(languages->currentIndex());
+  EXPECT_EQ(app::InterfaceLanguageOfConf(WorkingFile("QZexplorer.conf")), app::TInterfaceLanguage::English);
+}
