@@ -242,6 +242,19 @@ std::string TTerminalScreen::Write(std::string_view bytes) {
   return answer + Write(bytes.substr(plain->End));
 }
 
+void TTerminalScreen::WriteOwnWords(std::string_view utf8) {
+  std::string printable;
+  for (const char byte : utf8)
+    if (const auto code = static_cast<unsigned char>(byte); code >= 0x20 && code != 0x7F) printable += byte;
+  if (printable.empty()) return;
+  input_ = TInput::Text;
+  sequence_.clear();
+  vterm_input_write(terminal_, printable.data(), printable.size());
+  vterm_screen_flush_damage(screen_);
+  atLineStart_ = false;
+  lastByte_ = printable.back();
+}
+
 bool TTerminalScreen::PlainLinesOnlyScroll() const {
   if (input_ != TInput::Text || alternateScreen_ || !g0Ascii_ || shiftedOut_ || marginsSet_ || insertMode_ ||
       leftRightMargins_)

@@ -61,6 +61,11 @@ class TTerminalScreen {
   // Received bytes; returns what the terminal answers the peer (a cursor
   // position asked for, the device attributes), to be sent back.
   std::string Write(std::string_view bytes);
+  // The program's own words (UTF-8) at the cursor, in any script: received
+  // bytes are single-byte text, these are not. Only their printable
+  // characters are written, so they start no sequence; one the peer left
+  // unfinished is dropped, so that the words show as words.
+  void WriteOwnWords(std::string_view utf8);
   void Resize(int rows, int columns);
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }

@@ -112,8 +112,8 @@ void TConsoleScreen::ClearScreen() {
 void TConsoleScreen::AddLine(const QString& text) {
   if (terminal_) {
     // The screen's own words in its own colours, on the line after the cursor's.
-    const QByteArray bytes = text.toLatin1();
-    terminal_->Write((hasLines_ ? "\x1b[m\r\n" : "") + bytes.toStdString());
+    if (hasLines_) terminal_->Write("\x1b[m\r\n");
+    terminal_->WriteOwnWords(text.toUtf8().toStdString());
     hasLines_ = true;
     DrawTerminal();
     return;

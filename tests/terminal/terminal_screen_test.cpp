@@ -124,6 +124,18 @@ TEST(TerminalScreen, ReceivedBytesAreLatin1AndQuestionsAreAnswered) {
   EXPECT_TRUE(screen.AlternateScreen());
 }
 
+TEST(TerminalScreen, TheProgramsOwnWordsShowInAnyScriptAndStartNoSequence) {
+  TTerminalScreen screen(kRows, kColumns, 10);
+  // A sequence the peer left unfinished, then the program's words.
+  screen.Write("ok\r\n\x1b[3");
+  screen.WriteOwnWords("\xd0\x9f\xd0\xbe\xd0\xb4\xd0\xba\xd0\xbb. \x1b[2J 127.0.0.14\r\n");
+  EXPECT_EQ(screen.RowText(0), "ok");
+  EXPECT_EQ(screen.RowText(1), "\xd0\x9f\xd0\xbe\xd0\xb4\xd0\xba\xd0\xbb. [2J 127.0.0.14");
+  // What the peer sends next is read as before.
+  screen.Write("\r\n\xe9");
+  EXPECT_EQ(screen.RowText(2), "\xc3\xa9");
+}
+
 TEST(TerminalScreen, SequencesTheEmulationCannotTakeAreLeftOutWholeAndTheRestAreTaken) {
   TStyle underlined;
   underlined.Underline = true;
