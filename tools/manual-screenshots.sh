@@ -7,6 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target manual_screenshots
-mkdir -p "$root/docs/manual/images"
-QZ_MANUAL_IMAGES="$root/docs/manual/images" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build/tests/ui/manual_screenshots"
+# The English manual's pictures, then the Russian manual's of the Russian window.
+for language in en ru; do
+  images="$root/docs/manual/images"
+  [[ $language == en ]] || images+="/$language"
+  mkdir -p "$images"
+  QZ_MANUAL_LANGUAGE=$language QZ_MANUAL_IMAGES="$images" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build/tests/ui/manual_screenshots"
+done
