@@ -242,6 +242,22 @@
         <source>Directory not empty</source>
         <translation>Каталог не пуст</translation>
     </message>
+    <message>
+        <source>name</source>
+        <translation>имя</translation>
+    </message>
+    <message>
+        <source>location</source>
+        <translation>расположение</translation>
+    </message>
+    <message>
+        <source>type</source>
+        <translation>тип</translation>
+    </message>
+    <message>
+        <source>firmware</source>
+        <translation>ПО</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>
@@ -422,6 +438,10 @@
     <message>
         <source>%1 written: %2</source>
         <translation>%1 записано: %2</translation>
+    </message>
+    <message>
+        <source>%1 hours %2 min.</source>
+        <translation>%1 ч %2 мин.</translation>
     </message>
 </context>
 <context>
@@ -771,6 +791,70 @@
     <message>
         <source>Scan</source>
         <translation>Сканировать</translation>
+    </message>
+    <message>
+        <source>... and %1 more (Copy takes them all)</source>
+        <translation>... и ещё %1 (кнопка «Копировать» берёт все)</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; at &quot;%3&quot; (%4)</source>
+        <translation>%1 «%2» в «%3» (%4)</translation>
+    </message>
+    <message>
+        <source>New: %1</source>
+        <translation>Новое: %1</translation>
+    </message>
+    <message>
+        <source>Missing: %1</source>
+        <translation>Пропало: %1</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; -&gt; &quot;%3&quot;</source>
+        <translation>%1 «%2» -&gt; «%3»</translation>
+    </message>
+    <message>
+        <source>Changed: %1 %2</source>
+        <translation>Изменилось: %1 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) gone</source>
+        <translation>
+            <numerusform>%n устройство пропало</numerusform>
+            <numerusform>%n устройства пропали</numerusform>
+            <numerusform>%n устройств пропали</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) new</source>
+        <translation>
+            <numerusform>%n устройство новое</numerusform>
+            <numerusform>%n устройства новых</numerusform>
+            <numerusform>%n устройств новых</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n new</source>
+        <translation>
+            <numerusform>%n новое</numerusform>
+            <numerusform>%n новых</numerusform>
+            <numerusform>%n новых</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) changed</source>
+        <translation>
+            <numerusform>%n устройство изменилось</numerusform>
+            <numerusform>%n устройства изменились</numerusform>
+            <numerusform>%n устройств изменились</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed</source>
+        <translation>
+            <numerusform>%n изменилось</numerusform>
+            <numerusform>%n изменились</numerusform>
+            <numerusform>%n изменились</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shown_text.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -54,54 +55,78 @@ std::string FormatDeviceList(const std::vector<DeviceRow>& rows) {
   return out;
 }
 
-std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
+std::vector<TListChange> ListChanges(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
   auto find = [](const std::vector<DeviceRow>& rows, const std::string& address) {
     return std::find_if(rows.begin(), rows.end(), [&](const DeviceRow& row) { return row.Address == address; });
   };
-  auto describe = [](const DeviceRow& row) {
-    return row.Address + " \"" + row.SysName + "\" at \"" + row.SysLocation + "\" (" + row.DeviceType + ")";
-  };
-  std::vector<std::string> lines;
+  std::vector<TListChange> changes;
   for (const DeviceRow& row : after) {
     const auto old = find(before, row.Address);
     if (old == before.end()) {
-      lines.push_back("New: " + describe(row));
+      changes.push_back({TListChange::TKind::New, row, {}});
       continue;
     }
-    std::string changes;
+    TListChange changed{TListChange::TKind::Changed, row, {}};
     const std::pair<const char*, std::pair<const std::string*, const std::string*>> fields[] = {
-        {"name", {&old->SysName, &row.SysName}},
-        {"location", {&old->SysLocation, &row.SysLocation}},
-        {"type", {&old->DeviceType, &row.DeviceType}},
-        {"firmware", {&old->LanInterface, &row.LanInterface}}};
+        {QZ_SHOWN_TEXT("Shown", "name"), {&old->SysName, &row.SysName}},
+        {QZ_SHOWN_TEXT("Shown", "location"), {&old->SysLocation, &row.SysLocation}},
+        {QZ_SHOWN_TEXT("Shown", "type"), {&old->DeviceType, &row.DeviceType}},
+        {QZ_SHOWN_TEXT("Shown", "firmware"), {&old->LanInterface, &row.LanInterface}}};
     for (const auto& [field, values] : fields)
-      if (*values.first != *values.second)
-        changes += std::string(changes.empty() ? "" : ", ") + field + " \"" + *values.first + "\" -> \"" +
-                   *values.second + "\"";
-    if (!changes.empty()) lines.push_back("Changed: " + row.Address + " " + changes);
+      if (*values.first != *values.second) changed.Fields.push_back({field, *values.first, *values.second});
+    if (!changed.Fields.empty()) changes.push_back(std::move(changed));
   }
   for (const DeviceRow& row : before)
-    if (find(after, row.Address) == after.end()) lines.push_back("Missing: " + describe(row));
+    if (find(after, row.Address) == after.end()) changes.push_back({TListChange::TKind::Missing, row, {}});
+  return changes;
+}
+
+std::string ChangeLine(const TListChange& change) {
+  const DeviceRow& row = change.Row;
+  const std::string device =
+      row.Address + " \"" + row.SysName + "\" at \"" + row.SysLocation + "\" (" + row.DeviceType + ")";
+  switch (change.Kind) {
+    case TListChange::TKind::New:
+      return "New: " + device;
+    case TListChange::TKind::Missing:
+      return "Missing: " + device;
+    case TListChange::TKind::Changed:
+      break;
+  }
+  std::string line = "Changed: " + row.Address + " ";
+  for (size_t i = 0; i < change.Fields.size(); ++i)
+    line += std::string(i ? ", " : "") + change.Fields[i].Name + " \"" + change.Fields[i].Before + "\" -> \"" +
+            change.Fields[i].After + "\"";
+  return line;
+}
+
+std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
+  std::vector<std::string> lines;
+  for (const TListChange& change : ListChanges(before, after)) lines.push_back(ChangeLine(change));
   return lines;
 }
 
-std::string ShownChanges(const std::vector<std::string>& changes, size_t mostLines) {
+std::string ShownChanges(const std::vector<std::string>& lines, size_t mostLines, const std::string& more) {
   std::string shown;
-  for (size_t at = 0; at < changes.size() && at < mostLines; ++at) {
+  for (size_t at = 0; at < lines.size() && at < mostLines; ++at) {
     if (at) shown += '\n';
-    shown += ShortenedForMessage(changes[at]);
+    shown += ShortenedForMessage(lines[at]);
   }
-  if (changes.size() > mostLines)
-    shown += "\n... and " + std::to_string(changes.size() - mostLines) + " more (Copy takes them all)";
+  if (lines.size() > mostLines) {
+    std::string left = more;
+    if (const size_t at = left.find("%1"); at != std::string::npos)
+      left.replace(at, 2, std::to_string(lines.size() - mostLines));
+    shown += "\n" + left;
+  }
   return shown;
 }
 
-std::string ScanChangeWords(const std::vector<std::string>& changes) {
+std::string ScanChangeWords(const std::vector<TListChange>& changes) {
   size_t gone = 0, added = 0, changed = 0;
-  for (const std::string& change : changes) {
-    if (change.starts_with("Missing: ")) ++gone;
-    else if (change.starts_with("New: ")) ++added;
-    else if (change.starts_with("Changed: ")) ++changed;
+  for (const TListChange& change : changes) {
+    if (change.Kind == TListChange::TKind::Missing) ++gone;
+    else if (change.Kind == TListChange::TKind::New) ++added;
+    else ++changed;
   }
   std::string words;
   const auto add = [&](size_t count, const std::string& what) {

@@ -37,15 +37,31 @@ std::string FormatDeviceList(const std::vector<DeviceRow>& rows);
 // Empty on success, else why not (the list file is then to be left alone).
 std::string KeepPreviousDeviceListFile();
 
-// What changed from one list to the next, a line per device by address:
+// What changed for one device from one list to the next.
+struct TListChange {
+  enum class TKind { New, Changed, Missing };
+  struct TField {
+    const char* Name;  // "name", "location", "type", "firmware"
+    std::string Before;
+    std::string After;
+  };
+  TKind Kind = TKind::New;
+  DeviceRow Row;                // as found; as it was listed, for a device missing
+  std::vector<TField> Fields;  // what changed, of a device changed
+};
+// By address: the devices found in their order, then those missing. Empty
+// when nothing changed.
+std::vector<TListChange> ListChanges(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after);
 // "New: ...", "Missing: ...", "Changed: <address> name "a" -> "b", ...".
-// Empty when nothing changed.
+std::string ChangeLine(const TListChange& change);
+// The line of each change.
 std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after);
 // The changes counted in words for a notification: "2 devices gone, 1 new,
 // 1 changed"; empty when there are none.
-std::string ScanChangeWords(const std::vector<std::string>& changes);
-// What a box shows of the changes: the first mostLines, each shortened for a
-// message, a line each, and "... and N more (Copy takes them all)".
-std::string ShownChanges(const std::vector<std::string>& changes, size_t mostLines);
+std::string ScanChangeWords(const std::vector<TListChange>& changes);
+// What a box shows of the lines: the first mostLines, each shortened for a
+// message, a line each, and then more with %1 the number of lines left out.
+std::string ShownChanges(const std::vector<std::string>& lines, size_t mostLines,
+                         const std::string& more = "... and %1 more (Copy takes them all)");
 
 }  // namespace qz::app

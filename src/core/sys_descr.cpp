@@ -30,13 +30,18 @@ DeviceIdentity SplitSysDescr(const std::string& description) {
   return identity;
 }
 
-std::string UpTimeText(const std::string& ticks) {
-  if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos) return "???";
+std::optional<TUpTime> ParseUpTime(const std::string& ticks) {
+  if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   uint64_t hundredths = 0;
   const auto parsed = std::from_chars(ticks.data(), ticks.data() + ticks.size(), hundredths);
-  if (parsed.ec != std::errc() || hundredths > UINT32_MAX) return "???";
+  if (parsed.ec != std::errc() || hundredths > UINT32_MAX) return std::nullopt;
   const uint64_t minutes = hundredths / 100 / 60;
-  return std::to_string(minutes / 60) + " hours " + std::to_string(minutes % 60) + " min.";
+  return TUpTime{minutes / 60, minutes % 60};
+}
+
+std::string UpTimeText(const std::optional<TUpTime>& upTime) {
+  if (!upTime) return "???";
+  return std::to_string(upTime->Hours) + " hours " + std::to_string(upTime->Minutes) + " min.";
 }
 
 }  // namespace qz::app

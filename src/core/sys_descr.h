@@ -1,6 +1,8 @@
 #pragma once
 // How a device's sysDescr names its LAN interface and its type, the scan's
 // test for the maker's devices, and the up-time text.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qz::app {
@@ -26,9 +28,15 @@ struct DeviceIdentity {
 // "Unknown" twice when there is no "Base unit ".
 DeviceIdentity SplitSysDescr(const std::string& description);
 
-// "<h> hours <m> min." for a decimal count of hundredths of a second; "???"
-// for anything else.
-std::string UpTimeText(const std::string& ticks);
+struct TUpTime {
+  uint64_t Hours = 0;
+  uint64_t Minutes = 0;  // past the hour
+};
+// A decimal count of hundredths of a second (32 bits); none for anything else.
+std::optional<TUpTime> ParseUpTime(const std::string& ticks);
+// "<h> hours <m> min.", or "???" for no up-time.
+std::string UpTimeText(const std::optional<TUpTime>& upTime);
+inline std::string UpTimeText(const std::string& ticks) { return UpTimeText(ParseUpTime(ticks)); }
 
 // Whether a device stored with storedType still is what it reports now: the
 // reported type must occur within the stored one (QZ120 within QZ120exp).

@@ -19,13 +19,16 @@ QString CountedText(uint64_t count, TCountedNoun noun) {
       {QT_TRANSLATE_N_NOOP("Counted", "%n write(s)"), "write"},
   };
   const TForms& forms = kForms[static_cast<int>(noun)];
+  return TranslatedCount("Counted", forms.Source, count).value_or(QString::fromStdString(Counted(count, forms.EnglishNoun)));
+}
+
+std::optional<QString> TranslatedCount(const char* context, const char* source, uint64_t count) {
   // The plural forms take an int; a count beyond it is said in English's form.
-  if (count <= static_cast<uint64_t>(INT32_MAX)) {
-    const int n = static_cast<int>(count);
-    const QString translated = QCoreApplication::translate("Counted", forms.Source, nullptr, n);
-    if (translated != QString(forms.Source).replace("%n", QString::number(n))) return translated;
-  }
-  return QString::fromStdString(Counted(count, forms.EnglishNoun));
+  if (count > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
+  const int n = static_cast<int>(count);
+  const QString translated = QCoreApplication::translate(context, source, nullptr, n);
+  if (translated == QString(source).replace("%n", QString::number(n))) return std::nullopt;
+  return translated;
 }
 
 }  // namespace qz::app

@@ -129,15 +129,32 @@ void TDevicePanel::Fill() {
   if (listChanged) window_.DeviceListChanged();
   // Read twice on purpose: the first read only decides between a reading
   // and " no response"; the text shown is the second, fresh read.
-  if (ReadUpTime() == "???")
-    edSysUpTime->setText(tr(kNoUpTime));
+  if (!ReadUpTime())
+    ShowNoUpTime(false);
   else
-    edSysUpTime->setText(QString::fromStdString(ReadUpTime()));
+    ShowUpTime(ReadUpTime());
   AddUpTime(reading);
   if (window_.Closing()) return;
   ProcessParamFile(reading);
   readAhead_.clear();
   window_.KeepReading(std::move(reading));
+}
+
+void TDevicePanel::ShowUpTime(const std::optional<TUpTime>& upTime) {
+  upTimeRecorded_ = UpTimeText(upTime);
+  edSysUpTime->setText(upTime ? tr("%1 hours %2 min.").arg(upTime->Hours).arg(upTime->Minutes)
+                              : QString::fromStdString(upTimeRecorded_));
+}
+
+void TDevicePanel::ShowNoUpTime(bool keepLast) {
+  if (!keepLast) {
+    upTimeRecorded_ = kNoUpTime;
+    edSysUpTime->setText(tr(kNoUpTime));
+  } else if (!edSysUpTime->text().endsWith(tr(kNoUpTime))) {
+    // The last up-time stays, marked once however many refreshes fail.
+    upTimeRecorded_ += kNoUpTime;
+    edSysUpTime->setText(edSysUpTime->text() + tr(kNoUpTime));
+  }
 }
 
 void TDevicePanel::Refresh() {
@@ -150,12 +167,10 @@ void TDevicePanel::Refresh() {
                      RecordOids(model_.Records(), {RecordKind::Parameter})));
   GetDeviceStatus(window_.Data().SelectedIP, reading);
   GetDeviceMeas(window_.Data().SelectedIP, reading);
-  if (ReadUpTime() == "???") {
-    // The last up-time stays, marked once however many refreshes fail.
-    if (!edSysUpTime->text().endsWith(tr(kNoUpTime))) edSysUpTime->setText(edSysUpTime->text() + tr(kNoUpTime));
-  } else {
-    edSysUpTime->setText(QString::fromStdString(ReadUpTime()));
-  }
+  if (!ReadUpTime())
+    ShowNoUpTime(true);
+  else
+    ShowUpTime(ReadUpTime());
   AddUpTime(reading);
   // A change made on the device, or by another operator, shows within one refresh.
   GetDeviceParams(window_.Data().SelectedIP);
@@ -249,6 +264,7 @@ void TDevicePanel::Clear() {
   for (QLineEdit* box : {edSysName, edSysLocation, edSysContact, edSysUpTime, info_.Type, info_.Firmware,
                          info_.SerialNumber, info_.LanInterface})
     box->clear();
+  upTimeRecorded_.clear();
   ClearPanel();
   Enable(false);
 }
@@ -414,7 +430,7 @@ void TDevicePanel::AddSample(history::TReading& reading, size_t record, const QS
 
 void TDevicePanel::AddUpTime(history::TReading& reading) const {
   reading.Samples.push_back({history::TSampleKind::UpTime, kSysUpTimeOid, std::nullopt,
-                             edSysUpTime->text().toStdString(), std::nullopt, "sysUpTime"});
+                             upTimeRecorded_, std::nullopt, "sysUpTime"});
 }
 
 // Events are handled while a GET waits, and one of them may empty or rebuild

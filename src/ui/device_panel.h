@@ -113,7 +113,11 @@ class TDevicePanel : public QObject {
   // sanitised), and whether it may be read.
   std::string DescriptionPath(bool* readable) const;
   std::string ReadObject(const char* oid, bool* ok);
-  std::string ReadUpTime();
+  std::optional<TUpTime> ReadUpTime();
+  // The up-time read ("???" for a reply that is none).
+  void ShowUpTime(const std::optional<TUpTime>& upTime);
+  // No answer: " no response", after the last up-time shown where keepLast.
+  void ShowNoUpTime(bool keepLast);
   void ClearPanel();
   void ProcessParamFile(history::TReading& reading);
   void BuildNoParameterHint();
@@ -159,6 +163,8 @@ class TDevicePanel : public QObject {
   QLineEdit* edSysLocation;
   QLineEdit* edSysContact;
   QLineEdit* edSysUpTime;
+  // What edSysUpTime shows, in English: the history keeps it so in every language.
+  std::string upTimeRecorded_;
   QGroupBox* gbControl;
   QGroupBox* gbDevStatus;
   QGroupBox* gbMeas;

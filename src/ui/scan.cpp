@@ -119,7 +119,7 @@ void TScan::FinishScheduled(const TScanOutcome& outcome) {
                            .arg(CoreText(telnet::SocketErrorText(outcome.SocketError))));
   } else {
     const std::vector<DeviceRow> before = window_.Data().Devices.Rows();
-    const std::vector<std::string> changes = CompareDeviceLists(before, outcome.Rows);
+    const std::vector<TListChange> changes = ListChanges(before, outcome.Rows);
     // A device that now answers another community is asked with it at once.
     if (changes.empty()) RememberCommunities(outcome, before);
     if (!changes.empty() && KeepPreviousDeviceList()) {
@@ -129,7 +129,7 @@ void TScan::FinishScheduled(const TScanOutcome& outcome) {
       RememberCommunities(outcome, before);
       // The device shown is gone: the panel shows the one the lists now show.
       if (window_.Data().SelectedIP != selected && window_.HasSelectedDevice()) window_.RequestWork(wsFillData);
-      const QString words = window_.Shown(ScanChangeWords(changes));
+      const QString words = ChangeWordsShown(changes);
       notifier_->Notify(tr("QZ Explorer: rescan"), words);
       window_.ShowNotice(tr("Rescan: %1").arg(words), TNotice::Confirmation);
     }
@@ -286,12 +286,17 @@ bool TScan::KeepPreviousDeviceList() {
 }
 
 void TScan::ShowSummary(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
-  const std::vector<std::string> changes = CompareDeviceLists(before, after);
+  const std::vector<TListChange> changes = ListChanges(before, after);
   if (changes.empty()) return;
   // The box shows a bounded part (devices may send long texts, and a range
   // may change whole); Copy gives every line whole.
   QString summary;
-  for (const std::string& line : changes) summary += window_.Shown(line) + "\n";
+  std::vector<std::string> lines;
+  for (const TListChange& change : changes) {
+    const QString line = ChangeShown(change);
+    summary += line + "\n";
+    lines.push_back(line.toStdString());
+  }
   auto* box = new QMessageBox(QMessageBox::Information, "QZ Explorer",
                               tr("The scan found these changes against the previous list:"), QMessageBox::Ok,
                               controls_.Button->window());
@@ -299,18 +304,20 @@ void TScan::ShowSummary(const std::vector<DeviceRow>& before, const std::vector<
   box->setInformativeText(CountedText(changes.size(), TCountedNoun::Change));
   // The lines scroll in a list of their own, above the buttons: a range that
   // changed whole does not make a box taller than the screen.
-  auto* lines = new QPlainTextEdit(window_.Shown(ShownChanges(changes, kMostSummaryLines)), box);
-  lines->setObjectName("scanChanges");
-  lines->setReadOnly(true);
-  lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-  lines->setMinimumSize(520, 120);
-  lines->setMaximumHeight(320);
+  auto* shown = new QPlainTextEdit(
+      QString::fromStdString(ShownChanges(lines, kMostSummaryLines, tr("... and %1 more (Copy takes them all)").toStdString())),
+      box);
+  shown->setObjectName("scanChanges");
+  shown->setReadOnly(true);
+  shown->setLineWrapMode(QPlainTextEdit::NoWrap);
+  shown->setMinimumSize(520, 120);
+  shown->setMaximumHeight(320);
   if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
     if (auto* buttons = box->findChild<QDialogButtonBox*>(); buttons && grid->indexOf(buttons) >= 0) {
       int row = 0, column = 0, rows = 0, columns = 0;
       grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
       grid->removeWidget(buttons);
-      grid->addWidget(lines, row, 0, 1, grid->columnCount());
+      grid->addWidget(shown, row, 0, 1, grid->columnCount());
       grid->addWidget(buttons, row + 1, 0, 1, grid->columnCount());
     }
   }
@@ -323,6 +330,45 @@ void TScan::ShowSummary(const std::vector<DeviceRow>& before, const std::vector<
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();
+}
+
+QString TScan::ChangeShown(const TListChange& change) const {
+  const DeviceRow& row = change.Row;
+  const QString address = QString::fromStdString(row.Address);
+  const QString device = tr("%1 \"%2\" at \"%3\" (%4)")
+                             .arg(address, window_.Shown(row.SysName), window_.Shown(row.SysLocation),
+                                  window_.Shown(row.DeviceType));
+  switch (change.Kind) {
+    case TListChange::TKind::New:
+      return tr("New: %1").arg(device);
+    case TListChange::TKind::Missing:
+      return tr("Missing: %1").arg(device);
+    case TListChange::TKind::Changed:
+      break;
+  }
+  QStringList fields;
+  for (const TListChange::TField& field : change.Fields)
+    fields << tr("%1 \"%2\" -> \"%3\"").arg(CoreText(field.Name), window_.Shown(field.Before), window_.Shown(field.After));
+  return tr("Changed: %1 %2").arg(address, fields.join(", "));
+}
+
+QString TScan::ChangeWordsShown(const std::vector<TListChange>& changes) {
+  uint64_t gone = 0, added = 0, changed = 0;
+  for (const TListChange& change : changes)
+    ++(change.Kind == TListChange::TKind::Missing ? gone : change.Kind == TListChange::TKind::New ? added : changed);
+  // The first count names the devices; the others follow it.
+  QStringList words;
+  bool untranslated = false;
+  const auto add = [&](uint64_t count, const char* first, const char* following) {
+    if (count == 0) return;
+    const std::optional<QString> said = TranslatedCount("TScan", words.empty() ? first : following, count);
+    untranslated = untranslated || !said;
+    words << said.value_or(QString());
+  };
+  add(gone, QT_TRANSLATE_N_NOOP("TScan", "%n device(s) gone"), QT_TRANSLATE_N_NOOP("TScan", "%n device(s) gone"));
+  add(added, QT_TRANSLATE_N_NOOP("TScan", "%n device(s) new"), QT_TRANSLATE_N_NOOP("TScan", "%n new"));
+  add(changed, QT_TRANSLATE_N_NOOP("TScan", "%n device(s) changed"), QT_TRANSLATE_N_NOOP("TScan", "%n changed"));
+  return untranslated ? QString::fromStdString(ScanChangeWords(changes)) : words.join(", ");
 }
 
 void TScan::RestorePrevious() {

@@ -54,11 +54,16 @@ class TScan : public QObject {
   void ApplySchedule();
   // The scheduled rescan, now (or once the scan or the fleet's cycle that runs has ended).
   void RescanWhenFree();
+  // The changes counted for a notice ("2 devices gone, 1 new").
+  static QString ChangeWordsShown(const std::vector<TListChange>& changes);
   bool Scheduled() const { return scheduled_; }
   const QTimer& Schedule() const { return *schedule_; }
 
  private:
   void ButtonClick();
+  // A change of the list as the window says it: the device's texts in the
+  // list's code page, the words in the window's language.
+  QString ChangeShown(const TListChange& change) const;
   void ShowProgress(const TScanProgress& progress);
   // The scan on a thread of its own; finish gets what it found on the window's thread.
   void RunOnThread(const TScanRequest& request, std::function<void(const TScanProgress&)> progress,

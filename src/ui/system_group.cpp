@@ -37,7 +37,7 @@ DeviceIdentity TDevicePanel::ReadIdentity() {
   return SplitSysDescr(ok ? description : std::string());
 }
 
-std::string TDevicePanel::ReadUpTime() { return UpTimeText(ReadObject(kSysUpTimeOid, nullptr)); }
+std::optional<TUpTime> TDevicePanel::ReadUpTime() { return ParseUpTime(ReadObject(kSysUpTimeOid, nullptr)); }
 
 void TDevicePanel::ShowSystemObject(QLineEdit* edit, const std::string& deviceText) {
   const QString text = window_.Shown(deviceText);

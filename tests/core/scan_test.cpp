@@ -219,6 +219,7 @@ TEST(DeviceListCompare, TheBoxShowsABoundedPart) {
   EXPECT_LT(shown.size(), 40u * 100);
   EXPECT_TRUE(shown.rfind("\n... and 60 more (Copy takes them all)") != std::string::npos);
   EXPECT_EQ(ShownChanges({"New: 10.0.0.5"}, 40), "New: 10.0.0.5");
+  EXPECT_EQ(ShownChanges({"a", "b", "c"}, 1, "+%1"), "a\n+2");
 }
 
 TEST_F(NetworkScanTest, AFloodOfStrayAnswersNeverKeepsStopWaiting) {
@@ -285,14 +286,20 @@ TEST(ScheduledRescan, PeriodsAndTheWordsOfAChange) {
     EXPECT_EQ(period.Seconds, c.Seconds) << c.Every;
     EXPECT_EQ(!period.Error.empty(), c.Error) << c.Every;
   }
+  using TKind = TListChange::TKind;
+  const auto changesOf = [](std::initializer_list<TKind> kinds) {
+    std::vector<TListChange> changes;
+    for (TKind kind : kinds) changes.push_back({kind, {}, {}});
+    return changes;
+  };
   const struct {
-    std::vector<std::string> Changes;
+    std::vector<TListChange> Changes;
     std::string Words;
   } changes[] = {{{}, ""},
-                 {{"Missing: a", "Missing: b", "New: c"}, "2 devices gone, 1 new"},
-                 {{"New: c"}, "1 device new"},
-                 {{"New: c", "New: d", "Changed: e name"}, "2 devices new, 1 changed"},
-                 {{"Changed: e name"}, "1 device changed"},
-                 {{"Missing: a", "Changed: e", "Changed: f"}, "1 device gone, 2 changed"}};
+                 {changesOf({TKind::Missing, TKind::Missing, TKind::New}), "2 devices gone, 1 new"},
+                 {changesOf({TKind::New}), "1 device new"},
+                 {changesOf({TKind::New, TKind::New, TKind::Changed}), "2 devices new, 1 changed"},
+                 {changesOf({TKind::Changed}), "1 device changed"},
+                 {changesOf({TKind::Missing, TKind::Changed, TKind::Changed}), "1 device gone, 2 changed"}};
   for (const auto& c : changes) EXPECT_EQ(ScanChangeWords(c.Changes), c.Words) << c.Words;
 }

@@ -8,12 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 #include "conf_file.h"
 #include "core_text.h"
 #include "counted_text.h"
 #include "interface_translation.h"
+#include "scan.h"
 #include "window_fixture.h"
 
 using namespace qz::test;
@@ -124,6 +127,29 @@ TEST_P(TranslationTest, TextsOfTheModulesBelowTheWindowAreShownInItsLanguageLine
       {"", ""}};
   for (const TCase& c : cases)
     EXPECT_EQ(app::CoreText(c.Text).toStdString(), russian ? c.Russian : c.Text) << c.Text;
+}
+
+TEST_P(TranslationTest, TheScanSaysEachChangeOfTheListInTheWindowsLanguage) {
+  Start(SettingsFile("127.0.0.1", "127.0.0.1"));
+  const bool russian = GetParam() == app::TInterfaceLanguage::Russian;
+  // Shown and looked at before the catcher answers it: no event is handled in between.
+  Seam().ShowScanSummary({{"10.0.0.1", "Rack", "Hall", "QZ120", "x"}, {"10.0.0.2", "Gone", "Cellar", "QZ50", "y"}},
+                         {{"10.0.0.1", "Rack 2", "Hall", "QZ120", "x"}, {"10.0.0.3", "Fresh", "Store", "QZ50", "z"}});
+  auto* box = window_->findChild<QMessageBox*>("scanSummary");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->informativeText().toStdString(), russian ? "3 изменения" : "3 changes");
+  EXPECT_EQ(box->findChild<QPlainTextEdit*>("scanChanges")->toPlainText().toStdString(),
+            russian ? "Изменилось: 10.0.0.1 имя «Rack» -> «Rack 2»\n"
+                      "Новое: 10.0.0.3 «Fresh» в «Store» (QZ50)\n"
+                      "Пропало: 10.0.0.2 «Gone» в «Cellar» (QZ50)"
+                    : "Changed: 10.0.0.1 name \"Rack\" -> \"Rack 2\"\n"
+                      "New: 10.0.0.3 \"Fresh\" at \"Store\" (QZ50)\n"
+                      "Missing: 10.0.0.2 \"Gone\" at \"Cellar\" (QZ50)");
+  using TKind = app::TListChange::TKind;
+  const std::vector<app::TListChange> changes = {{TKind::Missing, {}, {}}, {TKind::Missing, {}, {}}, {TKind::New, {}, {}},
+                                                 {TKind::Changed, {}, {}}};
+  EXPECT_EQ(app::TScan::ChangeWordsShown(changes).toStdString(),
+            russian ? "2 устройства пропали, 1 новое, 1 изменилось" : "2 devices gone, 1 new, 1 changed");
 }
 
 TEST_F(WindowTest, TheLanguageChosenIsKeptForTheNextStart) {
