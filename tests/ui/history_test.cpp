@@ -20,6 +20,7 @@
 #include "history_recorder.h"
 #include "history_store.h"
 #include "history_window.h"
+#include "interface_translation.h"
 #include "net.h"
 #include "plot_points.h"
 #include "postgres.h"
@@ -93,6 +94,23 @@ TEST_F(HistoryTest, AFillAndThreeRefreshesAreFourReadingsAsShown) {
   EXPECT_EQ(fan[0].Value, 1);  // alarm
   const auto rows = store.Rows(kUnit, 0, NowMs());
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const TRow& row) { return row.Kind == "uptime"; }), 4);
+}
+
+TEST_F(HistoryTest, TheHistoryKeepsItsTextsAndNumbersWhateverTheWindowsLanguage) {
+  const qz::app::TInterfaceTranslation russian(qz::app::TInterfaceLanguage::Russian);
+  Open();
+  EXPECT_TRUE(Control<QLineEdit>("edSysUpTime")->text().endsWith(QString::fromUtf8(" мин.")));
+  EXPECT_EQ(Shown("Temperature, C"), "23,5");
+  Seam().FlushHistory();
+  THistoryStore store(Settings());
+  ASSERT_EQ(store.Open(), "");
+  const auto temperatures = store.Series(kUnit, TSampleKind::Value, kTemperatureOid, 0, NowMs());
+  ASSERT_EQ(temperatures.size(), 1u);
+  EXPECT_DOUBLE_EQ(temperatures[0].Value, 23.5);
+  const auto rows = store.Rows(kUnit, 0, NowMs());
+  const auto upTime = std::find_if(rows.begin(), rows.end(), [](const TRow& row) { return row.Kind == "uptime"; });
+  ASSERT_NE(upTime, rows.end());
+  EXPECT_TRUE(upTime->Value.ends_with(" min.")) << upTime->Value;
 }
 
 // Events are handled while a GET waits. A parameter chosen and a refresh run
