@@ -45,6 +45,33 @@
     </message>
 </context>
 <context>
+    <name>History</name>
+    <message>
+        <source>History recording again</source>
+        <translation>История снова записывается</translation>
+    </message>
+    <message>
+        <source>History recording again; %1 older readings were not kept while it was paused</source>
+        <translation>История снова записывается; %1 более ранних показаний за время паузы не сохранено</translation>
+    </message>
+    <message>
+        <source>History paused: %1</source>
+        <translation>История приостановлена: %1</translation>
+    </message>
+    <message>
+        <source>History paused: %1 cannot be used (%2) nor set aside</source>
+        <translation>История приостановлена: %1 нельзя ни использовать (%2), ни отложить</translation>
+    </message>
+    <message>
+        <source>History paused: %1 cannot be used (%2), nor a new one (%3)</source>
+        <translation>История приостановлена: %1 нельзя использовать (%2), новый файл тоже (%3)</translation>
+    </message>
+    <message>
+        <source>History: %1 could not be used (%2); kept as %3, recording into a new file</source>
+        <translation>История: %1 не удалось использовать (%2); файл сохранён как %3, запись идёт в новый файл</translation>
+    </message>
+</context>
+<context>
     <name>Shown</name>
     <message>
         <source>an ICMP socket</source>
@@ -258,6 +285,82 @@
         <source>firmware</source>
         <translation>ПО</translation>
     </message>
+    <message>
+        <source>the device answered with no error</source>
+        <translation>устройство ответило без ошибки</translation>
+    </message>
+    <message>
+        <source>the device could not answer in one message</source>
+        <translation>устройство не смогло ответить одним сообщением</translation>
+    </message>
+    <message>
+        <source>the device does not have this object</source>
+        <translation>у устройства нет такого объекта</translation>
+    </message>
+    <message>
+        <source>the device refused the value</source>
+        <translation>устройство отвергло значение</translation>
+    </message>
+    <message>
+        <source>the device does not let this object be written</source>
+        <translation>устройство не даёт записывать этот объект</translation>
+    </message>
+    <message>
+        <source>the device failed to take the value</source>
+        <translation>устройству не удалось принять значение</translation>
+    </message>
+    <message>
+        <source>the device does not let this object be reached</source>
+        <translation>устройство не даёт доступа к этому объекту</translation>
+    </message>
+    <message>
+        <source>the device takes another type of value here</source>
+        <translation>устройство принимает здесь значение другого типа</translation>
+    </message>
+    <message>
+        <source>the device takes a value of another length here</source>
+        <translation>устройство принимает здесь значение другой длины</translation>
+    </message>
+    <message>
+        <source>the device could not read the value</source>
+        <translation>устройство не смогло прочитать значение</translation>
+    </message>
+    <message>
+        <source>the device does not take this value</source>
+        <translation>устройство не принимает это значение</translation>
+    </message>
+    <message>
+        <source>the device cannot make this object</source>
+        <translation>устройство не может создать этот объект</translation>
+    </message>
+    <message>
+        <source>the device does not take this value now</source>
+        <translation>устройство сейчас не принимает это значение</translation>
+    </message>
+    <message>
+        <source>the device has no room for the value now</source>
+        <translation>у устройства сейчас нет места для значения</translation>
+    </message>
+    <message>
+        <source>the device could not keep the value</source>
+        <translation>устройство не смогло сохранить значение</translation>
+    </message>
+    <message>
+        <source>the device could not keep the value nor undo it</source>
+        <translation>устройство не смогло ни сохранить значение, ни отменить запись</translation>
+    </message>
+    <message>
+        <source>the device&apos;s access rules refuse this</source>
+        <translation>правила доступа устройства это запрещают</translation>
+    </message>
+    <message>
+        <source>the device cannot make an object of this name</source>
+        <translation>устройство не может создать объект с таким именем</translation>
+    </message>
+    <message>
+        <source>no answer to the write: is the write community right?</source>
+        <translation>нет ответа на запись: верно ли сообщество записи?</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>
@@ -418,10 +521,6 @@
     <message>
         <source>%1 set to %2</source>
         <translation>%1: задано %2</translation>
-    </message>
-    <message>
-        <source>no answer to the write: is the write community right?</source>
-        <translation>нет ответа на запись: верно ли сообщество записи?</translation>
     </message>
     <message>
         <source>Not sent: Enter writes to the device</source>
@@ -1138,6 +1237,42 @@
     <message>
         <source>QZ Explorer fleet: %1 alarm, %2 no answer, %3 normal, %4 without description file</source>
         <translation>Парк QZ Explorer: авария %1, нет ответа %2, норма %3, без файла описания %4</translation>
+    </message>
+    <message>
+        <source>answers again</source>
+        <translation>снова отвечает</translation>
+    </message>
+    <message>
+        <source>%1 on</source>
+        <translation>%1: вкл.</translation>
+    </message>
+    <message>
+        <source>%1 off</source>
+        <translation>%1: выкл.</translation>
+    </message>
+    <message>
+        <source>%1 %2 outside %3</source>
+        <translation>%1 %2 вне %3</translation>
+    </message>
+    <message>
+        <source>%1 within its limits</source>
+        <translation>%1 в своих пределах</translation>
+    </message>
+    <message>
+        <source>described</source>
+        <translation>есть описание</translation>
+    </message>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... и ещё %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) changed</source>
+        <translation>
+            <numerusform>%n устройство изменилось</numerusform>
+            <numerusform>%n устройства изменились</numerusform>
+            <numerusform>%n устройств изменились</numerusform>
+        </translation>
     </message>
 </context>
 <context>

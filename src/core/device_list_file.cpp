@@ -112,12 +112,7 @@ std::string ShownChanges(const std::vector<std::string>& lines, size_t mostLines
     if (at) shown += '\n';
     shown += ShortenedForMessage(lines[at]);
   }
-  if (lines.size() > mostLines) {
-    std::string left = more;
-    if (const size_t at = left.find("%1"); at != std::string::npos)
-      left.replace(at, 2, std::to_string(lines.size() - mostLines));
-    shown += "\n" + left;
-  }
+  if (lines.size() > mostLines) shown += "\n" + WithArgument(more, std::to_string(lines.size() - mostLines));
   return shown;
 }
 

@@ -16,23 +16,24 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-// What changed between two confirmed states, in the operator's words.
-std::vector<std::string> ChangeParts(const TFleetObservation& was, const TFleetObservation& now) {
-  if (!now.Answered) return {"no answer"};
-  std::vector<std::string> parts;
-  if (!was.Answered) parts.push_back("answers again");
+// What changed between two confirmed states.
+std::vector<TChangePart> ChangeParts(const TFleetObservation& was, const TFleetObservation& now) {
+  using TKind = TChangePart::TKind;
+  if (!now.Answered) return {{TKind::NoAnswer, {}, {}, {}}};
+  std::vector<TChangePart> parts;
+  if (!was.Answered) parts.push_back({TKind::AnswersAgain, {}, {}, {}});
   const TFleetObservation& before = was.Answered ? was : TFleetObservation{};
   for (const std::string& led : now.LitLeds)
-    if (!Contains(before.LitLeds, led)) parts.push_back(led + " on");
+    if (!Contains(before.LitLeds, led)) parts.push_back({TKind::LedOn, led, {}, {}});
   for (const std::string& led : before.LitLeds)
-    if (!Contains(now.LitLeds, led)) parts.push_back(led + " off");
+    if (!Contains(now.LitLeds, led)) parts.push_back({TKind::LedOff, led, {}, {}});
   for (const TLimitBreach& breach : now.OutOfLimits)
     if (std::find(before.OutOfLimits.begin(), before.OutOfLimits.end(), breach) == before.OutOfLimits.end())
-      parts.push_back(breach.Caption + " " + breach.Shown + " outside " + breach.Limit);
+      parts.push_back({TKind::OutsideLimits, breach.Caption, breach.Shown, breach.Limit});
   for (const TLimitBreach& breach : before.OutOfLimits)
     if (std::find(now.OutOfLimits.begin(), now.OutOfLimits.end(), breach) == now.OutOfLimits.end())
-      parts.push_back(breach.Caption + " within its limits");
-  if (was.Described != now.Described) parts.push_back(now.Described ? "described" : "no description file");
+      parts.push_back({TKind::WithinLimits, breach.Caption, {}, {}});
+  if (was.Described != now.Described) parts.push_back({now.Described ? TKind::Described : TKind::NoDescription, {}, {}, {}});
   return parts;
 }
 
@@ -196,23 +197,41 @@ bool NeedsAttention(TFleetMark mark, bool acknowledged) {
   return !acknowledged && (mark == TFleetMark::Alarm || mark == TFleetMark::NoAnswer);
 }
 
+std::string ChangePartWords(const TChangePart& part) {
+  switch (part.Kind) {
+    case TChangePart::TKind::NoAnswer:
+      return "no answer";
+    case TChangePart::TKind::AnswersAgain:
+      return "answers again";
+    case TChangePart::TKind::LedOn:
+      return part.Caption + " on";
+    case TChangePart::TKind::LedOff:
+      return part.Caption + " off";
+    case TChangePart::TKind::OutsideLimits:
+      return part.Caption + " " + part.Shown + " outside " + part.Limit;
+    case TChangePart::TKind::WithinLimits:
+      return part.Caption + " within its limits";
+    case TChangePart::TKind::Described:
+      return "described";
+    case TChangePart::TKind::NoDescription:
+      return "no description file";
+  }
+  return {};
+}
+
 std::string ChangeWords(const TFleetChange& change) {
   std::string words;
-  for (size_t i = 0; i < change.Parts.size(); ++i) words += (i ? ", " : "") + change.Parts[i];
+  for (size_t i = 0; i < change.Parts.size(); ++i) words += (i ? ", " : "") + ChangePartWords(change.Parts[i]);
   return words;
 }
 
-std::string ChangeLine(const std::string& label, const TFleetChange& change) {
-  return label + ": " + ChangeWords(change);
-}
-
-TNotificationText NotificationText(const std::vector<std::string>& changeLines) {
+TNotificationText NotificationText(const std::vector<std::string>& changeLines, const std::string& more) {
   TNotificationText text;
   text.Summary = DeviceCount(changeLines.size()) + " changed";
   for (size_t i = 0; i < changeLines.size() && i < kMostNotificationLines; ++i)
     text.Body += (i ? "; " : "") + changeLines[i];
   if (changeLines.size() > kMostNotificationLines)
-    text.Body += "; ... and " + std::to_string(changeLines.size() - kMostNotificationLines) + " more";
+    text.Body += "; " + WithArgument(more, std::to_string(changeLines.size() - kMostNotificationLines));
   return text;
 }
 

@@ -83,13 +83,23 @@ struct TFleetObservation {
 TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReading>& readings, bool answered,
                           const TValueLimits& limits, char decimalSeparator);
 
-// A state confirmed by the polls: what changed, in words ("Mains A on",
-// "no answer", "Temperature, C 52.0 outside -10..45").
+// One thing that changed of a device.
+struct TChangePart {
+  enum class TKind { NoAnswer, AnswersAgain, LedOn, LedOff, OutsideLimits, WithinLimits, Described, NoDescription };
+  TKind Kind = TKind::NoAnswer;
+  std::string Caption;  // of the LED or the value
+  std::string Shown;    // the value outside its limits
+  std::string Limit;    // its limits
+};
+// In words: "Mains A on", "no answer", "Temperature, C 52.0 outside -10..45".
+std::string ChangePartWords(const TChangePart& part);
+
+// A state confirmed by the polls: what changed.
 struct TFleetChange {
   std::string Address;
   TFleetMark Was = TFleetMark::Normal;
   TFleetMark Now = TFleetMark::Normal;
-  std::vector<std::string> Parts;
+  std::vector<TChangePart> Parts;
   // False while the operator's acknowledgement holds: the device stays in
   // the mark that was acknowledged.
   bool Notify = true;
@@ -127,14 +137,13 @@ bool NeedsAttention(TFleetMark mark, bool acknowledged);
 
 // "Mains A on, Mains B off".
 std::string ChangeWords(const TFleetChange& change);
-// "Hall 2 (QZ300): Mains A on, Mains B off".
-std::string ChangeLine(const std::string& label, const TFleetChange& change);
 
 struct TNotificationText {
   std::string Summary;  // "3 devices changed"
   std::string Body;     // the change lines, "; " between them, the first kMostLines of them
 };
-TNotificationText NotificationText(const std::vector<std::string>& changeLines);
+TNotificationText NotificationText(const std::vector<std::string>& changeLines,
+                                   const std::string& more = "... and %1 more");
 inline constexpr size_t kMostNotificationLines = 10;
 
 }  // namespace qz::app

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "hand_over.h"
 
 namespace qz::history {
@@ -81,9 +83,10 @@ struct THistoryRecorder::TShared {
     Queue.push_back(std::exchange(PendingPings, {}));
     ++Handed;
   }
-  void Notice(const std::string& text) {
-    if (text.empty() || !OnNotice) return;
-    HandOver.Post([notice = OnNotice, message = QString::fromStdString(text)] { notice(message); });
+  void Notice(const std::string& text) { Notice(QString::fromStdString(text)); }
+  void Notice(const QString& text) {
+    if (text.isEmpty() || !OnNotice) return;
+    HandOver.Post([notice = OnNotice, message = text] { notice(message); });
   }
 };
 
@@ -216,14 +219,18 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
     lock.unlock();
     const int64_t now = NowMs();
     std::string failure;
+    // Where the store words the failure whole itself (a file it could not open nor set aside).
+    bool failureWorded = false;
     const bool waiting = now < nextTry && !stopping;
     if (!waiting && !held.Empty()) {
       if (!store.IsOpen()) {
         const std::string notice = store.OpenOrStartAgain(now);
-        if (store.IsOpen())
+        if (store.IsOpen()) {
           s.Notice(notice);
-        else
+        } else {
           failure = notice;
+          failureWorded = true;
+        }
       }
       if (store.IsOpen()) {
         failure = store.Write(held);
@@ -236,19 +243,22 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
             failure = store.Write(held);
           } else {
             failure = notice;
+            failureWorded = true;
           }
         }
       }
       if (failure.empty()) {
         held = {};
         if (std::exchange(paused, false))
-          s.Notice(dropped == 0 ? std::string("History recording again")
-                                : "History recording again; " + std::to_string(dropped) +
-                                      " older readings were not kept while it was paused");
+          s.Notice(dropped == 0 ? QCoreApplication::translate("History", "History recording again")
+                                : QCoreApplication::translate(
+                                      "History", "History recording again; %1 older readings were not kept while it was paused")
+                                      .arg(dropped));
         dropped = 0;
       } else {
         if (!std::exchange(paused, true))
-          s.Notice(failure.rfind("History", 0) == 0 ? failure : "History paused: " + failure);
+          s.Notice(failureWorded ? QString::fromStdString(failure)
+                                 : QCoreApplication::translate("History", "History paused: %1").arg(QString::fromStdString(failure)));
         nextTry = now + kRetryEveryMs;
       }
     }

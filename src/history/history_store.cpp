@@ -1,5 +1,6 @@
 #include "history_store.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSqlDatabase>
@@ -154,7 +155,7 @@ std::string THistoryStore::OpenOrStartAgain(int64_t now) {
   const std::string why = OpenChecked(true);
   if (why.empty()) return {};
   if (!damaged_ || settings_.Dialect != TDialect::SQLite || !QFile::exists(Text(settings_.File)))
-    return "History paused: " + why;
+    return QCoreApplication::translate("History", "History paused: %1").arg(QString::fromStdString(why)).toStdString();
   return SetAsideAndStartAgain(now, why);
 }
 
@@ -163,14 +164,19 @@ std::string THistoryStore::SetAsideAndStartAgain(int64_t now, const std::string&
   const QString kept = Text(settings_.File) + ".damaged-" +
                        QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString("yyyyMMdd-HHmmss");
   if (!QFile::rename(Text(settings_.File), kept))
-    return "History paused: " + settings_.File + " cannot be used (" + why + ") nor set aside";
+    return QCoreApplication::translate("History", "History paused: %1 cannot be used (%2) nor set aside")
+        .arg(Text(settings_.File), QString::fromStdString(why))
+        .toStdString();
   // The journal and WAL files belong to the file set aside.
   for (const char* companion : {"-journal", "-wal", "-shm"})
     QFile::rename(Text(settings_.File) + companion, kept + companion);
   if (const std::string again = OpenChecked(true); !again.empty())
-    return "History paused: " + settings_.File + " cannot be used (" + why + "), nor a new one (" + again + ")";
-  return "History: " + settings_.File + " could not be used (" + why + "); kept as " + kept.toStdString() +
-         ", recording into a new file";
+    return QCoreApplication::translate("History", "History paused: %1 cannot be used (%2), nor a new one (%3)")
+        .arg(Text(settings_.File), QString::fromStdString(why), QString::fromStdString(again))
+        .toStdString();
+  return QCoreApplication::translate("History", "History: %1 could not be used (%2); kept as %3, recording into a new file")
+      .arg(Text(settings_.File), QString::fromStdString(why), kept)
+      .toStdString();
 }
 
 int THistoryStore::SchemaVersion() {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "answer_rule.h"
+#include "shown_text.h"
 
 namespace qz::snmp {
 
@@ -115,25 +116,25 @@ std::string ErrorStatusName(int32_t errorStatus) {
 }
 
 std::string RefusalText(int32_t errorStatus) {
-  static const char* const meanings[] = {"the device answered with no error",
-                                         "the device could not answer in one message",
-                                         "the device does not have this object",
-                                         "the device refused the value",
-                                         "the device does not let this object be written",
-                                         "the device failed to take the value",
-                                         "the device does not let this object be reached",
-                                         "the device takes another type of value here",
-                                         "the device takes a value of another length here",
-                                         "the device could not read the value",
-                                         "the device does not take this value",
-                                         "the device cannot make this object",
-                                         "the device does not take this value now",
-                                         "the device has no room for the value now",
-                                         "the device could not keep the value",
-                                         "the device could not keep the value nor undo it",
-                                         "the device's access rules refuse this",
-                                         "the device does not let this object be written",
-                                         "the device cannot make an object of this name"};
+  static const char* const meanings[] = {QZ_SHOWN_TEXT("Shown", "the device answered with no error"),
+                                         QZ_SHOWN_TEXT("Shown", "the device could not answer in one message"),
+                                         QZ_SHOWN_TEXT("Shown", "the device does not have this object"),
+                                         QZ_SHOWN_TEXT("Shown", "the device refused the value"),
+                                         QZ_SHOWN_TEXT("Shown", "the device does not let this object be written"),
+                                         QZ_SHOWN_TEXT("Shown", "the device failed to take the value"),
+                                         QZ_SHOWN_TEXT("Shown", "the device does not let this object be reached"),
+                                         QZ_SHOWN_TEXT("Shown", "the device takes another type of value here"),
+                                         QZ_SHOWN_TEXT("Shown", "the device takes a value of another length here"),
+                                         QZ_SHOWN_TEXT("Shown", "the device could not read the value"),
+                                         QZ_SHOWN_TEXT("Shown", "the device does not take this value"),
+                                         QZ_SHOWN_TEXT("Shown", "the device cannot make this object"),
+                                         QZ_SHOWN_TEXT("Shown", "the device does not take this value now"),
+                                         QZ_SHOWN_TEXT("Shown", "the device has no room for the value now"),
+                                         QZ_SHOWN_TEXT("Shown", "the device could not keep the value"),
+                                         QZ_SHOWN_TEXT("Shown", "the device could not keep the value nor undo it"),
+                                         QZ_SHOWN_TEXT("Shown", "the device's access rules refuse this"),
+                                         QZ_SHOWN_TEXT("Shown", "the device does not let this object be written"),
+                                         QZ_SHOWN_TEXT("Shown", "the device cannot make an object of this name")};
   if (errorStatus < 0 || errorStatus >= static_cast<int32_t>(std::size(meanings)))
     return "the device refused the write with error-status " + std::to_string(errorStatus) + " (unknown)";
   return std::string(meanings[errorStatus]) + " (" + ErrorStatusName(errorStatus) + ")";

@@ -1,18 +1,35 @@
 #include "core_text.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "shown_text.h"
 
 namespace qz::app {
 
+namespace {
+
+QString Translated(const QString& text) { return QCoreApplication::translate(kShownTextContext, text.toUtf8().constData()); }
+
+QString LineShown(const QString& line) {
+  if (const QString whole = Translated(line); whole != line) return whole;
+  // A text with the protocol's name of the matter after it:
+  // "the device refused the value (badValue)".
+  static const QRegularExpression named(R"(^(.+)( \([A-Za-z]+\))$)");
+  if (const QRegularExpressionMatch match = named.match(line); match.hasMatch())
+    return Translated(match.captured(1)) + match.captured(2);
+  return line;
+}
+
+}  // namespace
+
 QString CoreText(const std::string& text) {
   QStringList lines = QString::fromStdString(text).split('\n');
   for (QString& line : lines) {
     const bool carriageReturn = line.endsWith('\r');
     if (carriageReturn) line.chop(1);
-    line = QCoreApplication::translate(kShownTextContext, line.toUtf8().constData());
+    line = LineShown(line);
     if (carriageReturn) line += '\r';
   }
   return lines.join('\n');

@@ -553,7 +553,7 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   SetFontColor(sender, holdsChoice ? Qt::black : kWrongColor);
   if (!written) {
     if (!answered && readBack) failure = kWriteUnansweredReadsWork;
-    window_.ShowNotice(tr("%1 not written: %2").arg(name, tr(failure.c_str())));
+    window_.ShowNotice(tr("%1 not written: %2").arg(name, CoreText(failure)));
   } else if (!readBack) {
     window_.ShowNotice(tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
   } else if (!holdsChoice) {

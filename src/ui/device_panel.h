@@ -14,6 +14,7 @@
 
 #include "device_model.h"
 #include "history_types.h"
+#include "shown_text.h"
 #include "sys_descr.h"
 
 class QComboBox;
@@ -30,7 +31,7 @@ class TWindowServices;
 
 // Why a write went unanswered when reads of the same device are answered.
 inline constexpr char kWriteUnansweredReadsWork[] =
-    QT_TRANSLATE_NOOP("TDevicePanel", "no answer to the write: is the write community right?");
+    QZ_SHOWN_TEXT("Shown", "no answer to the write: is the write community right?");
 
 // The controls of the panel, each showing a record of the panel model
 // (Record: its index in TPanelModel::Records()).

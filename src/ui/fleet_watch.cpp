@@ -12,6 +12,7 @@
 
 #include "conf_file.h"
 #include "core_text.h"
+#include "counted_text.h"
 #include "desktop_notifier.h"
 #include "device_text.h"
 #include "event_log.h"
@@ -98,6 +99,41 @@ QString FleetMarkText(TFleetMark mark) {
       return TFleetWatch::tr("alarm");
   }
   return {};
+}
+
+QString ChangeShown(const TFleetChange& change) {
+  QStringList words;
+  for (const TChangePart& part : change.Parts) {
+    const QString caption = QString::fromStdString(part.Caption);
+    switch (part.Kind) {
+      case TChangePart::TKind::NoAnswer:
+        words << TFleetWatch::tr("no answer");
+        break;
+      case TChangePart::TKind::AnswersAgain:
+        words << TFleetWatch::tr("answers again");
+        break;
+      case TChangePart::TKind::LedOn:
+        words << TFleetWatch::tr("%1 on").arg(caption);
+        break;
+      case TChangePart::TKind::LedOff:
+        words << TFleetWatch::tr("%1 off").arg(caption);
+        break;
+      case TChangePart::TKind::OutsideLimits:
+        words << TFleetWatch::tr("%1 %2 outside %3")
+                     .arg(caption, QString::fromStdString(part.Shown), QString::fromStdString(part.Limit));
+        break;
+      case TChangePart::TKind::WithinLimits:
+        words << TFleetWatch::tr("%1 within its limits").arg(caption);
+        break;
+      case TChangePart::TKind::Described:
+        words << TFleetWatch::tr("described");
+        break;
+      case TChangePart::TKind::NoDescription:
+        words << TFleetWatch::tr("no description file");
+        break;
+    }
+  }
+  return words.join(", ");
 }
 
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
@@ -382,9 +418,9 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   row.Mark = confirmed ? confirmed->Mark() : seen.Mark();
   row.Acknowledged = states_.Acknowledged(address);
   if (!change) return;
-  const std::string line = ChangeLine(Label(row), *change);
-  window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address),
-                         tr("Fleet: %1").arg(QString::fromStdString(ChangeWords(*change))),
+  const QString words = ChangeShown(*change);
+  const std::string line = QString("%1: %2").arg(QString::fromStdString(Label(row)), words).toStdString();
+  window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address), tr("Fleet: %1").arg(words),
                          NeedsAttention(change->Now, false));
   if (!change->Notify) return;
   changeLines.push_back(line);
@@ -463,8 +499,12 @@ void TFleetWatch::StartWaitingCommands() {
 
 void TFleetWatch::NotifyChanges(const std::vector<std::string>& changeLines) {
   if (changeLines.empty()) return;
-  const TNotificationText text = NotificationText(changeLines);
-  notifier_->Notify(QString::fromStdString(text.Summary), QString::fromStdString(text.Body));
+  const TNotificationText text = NotificationText(changeLines, tr("... and %1 more").toStdString());
+  const QString summary =
+      TranslatedCount("qz::app::TFleetWatch", QT_TRANSLATE_N_NOOP("qz::app::TFleetWatch", "%n device(s) changed"),
+                      changeLines.size())
+          .value_or(QString::fromStdString(text.Summary));
+  notifier_->Notify(summary, QString::fromStdString(text.Body));
 }
 
 TFleetCounts TFleetWatch::Counts() const {

@@ -60,6 +60,8 @@ struct TFleetCounts {
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined);
 // The mark as the window names it to the operator.
 QString FleetMarkText(TFleetMark mark);
+// What changed of a device, as the window says it: "Mains A on, Door off".
+QString ChangeShown(const TFleetChange& change);
 
 class TFleetWatch : public QObject {
   Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "ber.h"
+#include "core_text.h"
 #include "device_panel.h"
 #include "event_hooks.h"
 #include "exception_report.h"
@@ -99,7 +100,7 @@ void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const cha
   // never show a name the device does not have.
   if (!snmp::NetSnmpSet(write, &failure, &answered)) {
     if (!answered && ReadDeviceObject(oid, true)) failure = kWriteUnansweredReadsWork;
-    window_.ShowNotice(tr("%1 not written: %2").arg(objectName, tr(failure.c_str())));
+    window_.ShowNotice(tr("%1 not written: %2").arg(objectName, CoreText(failure)));
     window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), failure, {});
     ShowSystemObject(edit, DeviceBytes(edit));
     return;

@@ -163,7 +163,7 @@ TEST(FleetStates, AChangeCountsOnceTheConfirmCountOfPollsAgree) {
     for (size_t i = 0; i < c.Steps.size(); ++i) {
       SCOPED_TRACE(i);
       const auto change = states.Take("127.0.0.1", Poll(TestType(), c.Steps[i].Replies));
-      EXPECT_EQ(change ? ChangeLine("x", *change) : "", *c.Steps[i].Change ? std::string("x: ") + c.Steps[i].Change : "");
+      EXPECT_EQ(change ? ChangeWords(*change) : "", c.Steps[i].Change);
     }
   }
 }
@@ -198,11 +198,11 @@ TEST(FleetStates, ALimitCrossedAndBackIsSaidWithItsValue) {
   states.Take("a", Poll(TestType(), "0 0 235 1 1", limits));
   auto change = states.Take("a", Poll(TestType(), "0 0 461 1 1", limits));
   ASSERT_TRUE(change);
-  EXPECT_EQ(ChangeLine("Hall 2 (QZ300)", *change), "Hall 2 (QZ300): Temp., C 46.1 outside -10..45");
+  EXPECT_EQ(ChangeWords(*change), "Temp., C 46.1 outside -10..45");
   EXPECT_FALSE(states.Take("a", Poll(TestType(), "0 0 470 1 1", limits)));  // still outside
   change = states.Take("a", Poll(TestType(), "0 0 300 1 1", limits));
   ASSERT_TRUE(change);
-  EXPECT_EQ(ChangeLine("a", *change), "a: Temp., C within its limits");
+  EXPECT_EQ(ChangeWords(*change), "Temp., C within its limits");
 }
 
 TEST(FleetStates, OneNotificationTellsTheChangesOfAPoll) {
@@ -215,6 +215,7 @@ TEST(FleetStates, OneNotificationTellsTheChangesOfAPoll) {
   const auto many = NotificationText(std::vector<std::string>(25, "d: no answer"));
   EXPECT_EQ(many.Summary, "25 devices changed");
   EXPECT_TRUE(many.Body.ends_with("; d: no answer; ... and 15 more")) << many.Body;
+  EXPECT_TRUE(NotificationText(std::vector<std::string>(12, "e"), "+%1").Body.ends_with("; e; +2"));
 }
 
 namespace {

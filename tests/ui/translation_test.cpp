@@ -15,6 +15,7 @@
 #include "conf_file.h"
 #include "core_text.h"
 #include "counted_text.h"
+#include "fleet_watch.h"
 #include "interface_translation.h"
 #include "scan.h"
 #include "window_fixture.h"
@@ -123,6 +124,8 @@ TEST_P(TranslationTest, TextsOfTheModulesBelowTheWindowAreShownInItsLanguageLine
   const TCase cases[] = {
       {"Socket Error # 10061\r\nConnection refused.", "Socket Error # 10061\r\nВ соединении отказано."},
       {"wrong privacy password", "неверный пароль шифрования"},
+      {"the device refused the value (badValue)", "устройство отвергло значение (badValue)"},
+      {"no answer to the write: is the write community right?", "нет ответа на запись: верно ли сообщество записи?"},
       {"SNMP/V3Only is set and 127.0.0.9 was not found", "SNMP/V3Only is set and 127.0.0.9 was not found"},
       {"", ""}};
   for (const TCase& c : cases)
@@ -150,6 +153,22 @@ TEST_P(TranslationTest, TheScanSaysEachChangeOfTheListInTheWindowsLanguage) {
                                                  {TKind::Changed, {}, {}}};
   EXPECT_EQ(app::TScan::ChangeWordsShown(changes).toStdString(),
             russian ? "2 устройства пропали, 1 новое, 1 изменилось" : "2 devices gone, 1 new, 1 changed");
+}
+
+TEST_P(TranslationTest, TheFleetSaysWhatChangedInTheWindowsLanguageAndOnChangeInEnglish) {
+  using TKind = app::TChangePart::TKind;
+  app::TFleetChange change;
+  change.Parts = {{TKind::AnswersAgain, {}, {}, {}},
+                  {TKind::LedOn, "Mains A", {}, {}},
+                  {TKind::OutsideLimits, "Temp., C", "46.1", "-10..45"},
+                  {TKind::NoDescription, {}, {}, {}}};
+  const std::string english = "answers again, Mains A on, Temp., C 46.1 outside -10..45, no description file";
+  EXPECT_EQ(app::ChangeShown(change).toStdString(),
+            GetParam() == app::TInterfaceLanguage::Russian
+                ? "снова отвечает, Mains A: вкл., Temp., C 46.1 вне -10..45, нет файла описания"
+                : english);
+  // What the OnChange program is given stays the same in every language.
+  EXPECT_EQ(app::ChangeWords(change), english);
 }
 
 TEST_F(WindowTest, TheLanguageChosenIsKeptForTheNextStart) {
