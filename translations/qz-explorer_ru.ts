@@ -361,6 +361,18 @@
         <source>no answer to the write: is the write community right?</source>
         <translation>нет ответа на запись: верно ли сообщество записи?</translation>
     </message>
+    <message>
+        <source>SNMP/V3Only is set and %1 was not found with an SNMPv3 profile (scan again)</source>
+        <translation>задан SNMP/V3Only, а %1 не найдено с профилем SNMPv3 (просканируйте снова)</translation>
+    </message>
+    <message>
+        <source>no answer from %1</source>
+        <translation>нет ответа от %1</translation>
+    </message>
+    <message>
+        <source>Socket Error # %1</source>
+        <translation>Ошибка сокета № %1</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>

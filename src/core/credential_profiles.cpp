@@ -112,7 +112,7 @@ TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& 
   const TCredentialProfile* profile = found == remembered.end() ? nullptr : choice.Named(found->second);
   if (!profile) {
     if (choice.V3Only)
-      access.Refusal = "SNMP/V3Only is set and " + address + " was not found with an SNMPv3 profile (scan again)";
+      access.Refusal = WithArgument(kV3OnlyRefusal, address);
     return access;
   }
   if (profile->Version == TSnmpVersion::V1)

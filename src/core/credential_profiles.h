@@ -21,6 +21,9 @@ namespace qz::app {
 inline const char* const kV1ProfileName = "v1";
 inline const char* const kSecretsFileName = "QZsecrets.conf";
 inline const char* const kProfilesFileName = "QZprofiles.cfg";
+// Why a device is not asked where only SNMPv3 may be used: %1 its address.
+inline constexpr char kV3OnlyRefusal[] =
+    QZ_SHOWN_TEXT("Shown", "SNMP/V3Only is set and %1 was not found with an SNMPv3 profile (scan again)");
 
 struct TCredentialProfile {
   std::string Name;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "snmp_exchange.h"
+#include "text.h"
 
 namespace qz::snmp {
 
@@ -153,7 +154,7 @@ bool NetSnmpSet(TSNMPdata request, std::string* failure, bool* answered) {
     else if (!SnmpProblem.empty())
       *failure = SnmpProblem;
     else if (!errorStatus)
-      *failure = "no answer from " + request.Host;
+      *failure = WithArgument(kNoAnswerFrom, request.Host);
     else
       *failure = RefusalText(*errorStatus);
   }

@@ -27,6 +27,8 @@ struct TSNMPdata {
   std::string Refusal;
 };
 
+// Why a write failed when the device did not answer it.
+inline constexpr char kNoAnswerFrom[] = QZ_SHOWN_TEXT("Shown", "no answer from %1");
 inline const std::string kNoResponse = "No response";
 
 extern TSNMPdata SnmpRequest;

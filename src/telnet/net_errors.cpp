@@ -3,6 +3,7 @@
 #include <map>
 
 #include "shown_text.h"
+#include "text.h"
 
 namespace qz::telnet {
 
@@ -48,7 +49,8 @@ std::string SocketErrorText(int code) {
       {10066, QZ_SHOWN_TEXT("Shown", "Directory not empty")},
   };
   const auto found = descriptions.find(code);
-  return "Socket Error # " + std::to_string(code) + kLineBreak + (found == descriptions.end() ? "" : found->second);
+  return WithArgument(kSocketErrorNumber, std::to_string(code)) + kLineBreak +
+         (found == descriptions.end() ? "" : found->second);
 }
 
 }  // namespace qz::telnet

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "shown_text.h"
+
 namespace qz::telnet {
 
 #ifdef _WIN32
@@ -18,6 +20,7 @@ class ENetError : public std::runtime_error {
 
 // "Socket Error # <code>", a line break, and the description of the code.
 std::string SocketErrorText(int code);
+inline constexpr char kSocketErrorNumber[] = QZ_SHOWN_TEXT("Shown", "Socket Error # %1");
 
 class ESocketError : public ENetError {
  public:

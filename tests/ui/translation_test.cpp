@@ -122,11 +122,15 @@ TEST_P(TranslationTest, TextsOfTheModulesBelowTheWindowAreShownInItsLanguageLine
     const char* Russian;
   };
   const TCase cases[] = {
-      {"Socket Error # 10061\r\nConnection refused.", "Socket Error # 10061\r\nВ соединении отказано."},
+      {"Socket Error # 10061\r\nConnection refused.", "Ошибка сокета № 10061\r\nВ соединении отказано."},
       {"wrong privacy password", "неверный пароль шифрования"},
       {"the device refused the value (badValue)", "устройство отвергло значение (badValue)"},
       {"no answer to the write: is the write community right?", "нет ответа на запись: верно ли сообщество записи?"},
-      {"SNMP/V3Only is set and 127.0.0.9 was not found", "SNMP/V3Only is set and 127.0.0.9 was not found"},
+      {"SNMP/V3Only is set and 127.0.0.9 was not found with an SNMPv3 profile (scan again)",
+       "задан SNMP/V3Only, а 127.0.0.9 не найдено с профилем SNMPv3 (просканируйте снова)"},
+      {"no answer from 127.0.0.41", "нет ответа от 127.0.0.41"},
+      {"no answer from ", "no answer from "},
+      {"a device's own words (badValue) and more", "a device's own words (badValue) and more"},
       {"", ""}};
   for (const TCase& c : cases)
     EXPECT_EQ(app::CoreText(c.Text).toStdString(), russian ? c.Russian : c.Text) << c.Text;
