@@ -1354,7 +1354,7 @@
     </message>
     <message>
         <source>Asking %1 for the device list...</source>
-        <translation>Опрос для списка устройств: %1...</translation>
+        <translation>Список устройств: опрос (%1)...</translation>
     </message>
 </context>
 <context>
