@@ -70,6 +70,22 @@
         <source>History: %1 could not be used (%2); kept as %3, recording into a new file</source>
         <translation>История: %1 не удалось использовать (%2); файл сохранён как %3, запись идёт в новый файл</translation>
     </message>
+    <message>
+        <source>History/%1 must be a number from %2 to %3; %4 is used</source>
+        <translation>History/%1 должно быть числом от %2 до %3; используется %4</translation>
+    </message>
+    <message>
+        <source>History/Database must be sqlite, postgresql or off, not &quot;%1&quot;; recording is off</source>
+        <translation>History/Database должно быть sqlite, postgresql или off, а не «%1»; запись выключена</translation>
+    </message>
+    <message>
+        <source>History/Name and History/User are needed for postgresql; recording is off</source>
+        <translation>Для postgresql нужны History/Name и History/User; запись выключена</translation>
+    </message>
+    <message>
+        <source>History/PasswordFile %1: %2; recording is off</source>
+        <translation>History/PasswordFile %1: %2; запись выключена</translation>
+    </message>
 </context>
 <context>
     <name>Shown</name>
@@ -372,6 +388,74 @@
     <message>
         <source>Socket Error # %1</source>
         <translation>Ошибка сокета № %1</translation>
+    </message>
+    <message>
+        <source>[Console] Terminal is not a terminal type; the console is an xterm</source>
+        <translation>[Console] Terminal — не тип терминала; консоль работает как xterm</translation>
+    </message>
+    <message>
+        <source>a name holds no /, [ or ]</source>
+        <translation>в имени не может быть /, [ или ]</translation>
+    </message>
+    <message>
+        <source>the secrets file has no Community for it</source>
+        <translation>в файле секретов нет для него Community</translation>
+    </message>
+    <message>
+        <source>User must name a user of 1 to 32 characters</source>
+        <translation>User должно называть пользователя длиной от 1 до 32 символов</translation>
+    </message>
+    <message>
+        <source>Level must be noAuthNoPriv, authNoPriv or authPriv</source>
+        <translation>Level должно быть noAuthNoPriv, authNoPriv или authPriv</translation>
+    </message>
+    <message>
+        <source>Auth must be MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512</source>
+        <translation>Auth должно быть MD5, SHA, SHA-224, SHA-256, SHA-384 или SHA-512</translation>
+    </message>
+    <message>
+        <source>Priv must be DES, AES, AES-192, AES-256, AES-192-C or AES-256-C</source>
+        <translation>Priv должно быть DES, AES, AES-192, AES-256, AES-192-C или AES-256-C</translation>
+    </message>
+    <message>
+        <source>the secrets file has no AuthPassword of at least 8 characters for it</source>
+        <translation>в файле секретов нет для него AuthPassword не короче 8 символов</translation>
+    </message>
+    <message>
+        <source>the secrets file has no PrivPassword of at least 8 characters for it</source>
+        <translation>в файле секретов нет для него PrivPassword не короче 8 символов</translation>
+    </message>
+    <message>
+        <source>SNMP/V3Only refuses SNMPv1 and SNMPv2c</source>
+        <translation>SNMP/V3Only запрещает SNMPv1 и SNMPv2c</translation>
+    </message>
+    <message>
+        <source>there is no [Profile %1] section</source>
+        <translation>нет раздела [Profile %1]</translation>
+    </message>
+    <message>
+        <source>Version=%1 is not 1, 2c or 3</source>
+        <translation>Version=%1 — не 1, 2c и не 3</translation>
+    </message>
+    <message>
+        <source>profile %1 is not used: %2</source>
+        <translation>профиль %1 не используется: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a file</source>
+        <translation>%1 — не файл</translation>
+    </message>
+    <message>
+        <source>%1: others may read it (chmod 600 it); its secrets are not used</source>
+        <translation>%1: его могут читать другие (выполните chmod 600); секреты из него не используются</translation>
+    </message>
+    <message>
+        <source>%1: the key is not &lt;type&gt;/&lt;value caption&gt;</source>
+        <translation>%1: ключ не вида &lt;тип&gt;/&lt;подпись величины&gt;</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not low..high</source>
+        <translation>%1: «%2» — не вида нижний..верхний</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shown_text.h"
+
 namespace qz::app {
 
 std::vector<ScreenStep> ScreenStepsOf(const std::string& received) {
@@ -50,7 +52,7 @@ TConsoleTerminal ConsoleTerminalOf(std::string_view setting) {
   };
   if (setting.empty()) return {"xterm", true, {}};
   if (setting.size() > 40 || !std::all_of(setting.begin(), setting.end(), isNameCharacter))
-    return {"xterm", true, "[Console] Terminal is not a terminal type; the console is an xterm"};
+    return {"xterm", true, QZ_SHOWN_TEXT("Shown", "[Console] Terminal is not a terminal type; the console is an xterm")};
   std::string lower(setting);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
   return {std::string(setting), lower != "dumb", {}};

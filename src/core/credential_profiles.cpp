@@ -22,43 +22,43 @@ std::string ReadProfile(const TConfFile& conf, const TConfFile& secrets, TCreden
   const std::string section = "Profile " + profile.Name + "/";
   const auto value = [&](const char* key) { return Trimmed(conf.Value(section + key)); };
   const auto secret = [&](const char* key) { return secrets.Value(profile.Name + "/" + key); };
-  if (profile.Name.find_first_of("/[]") != std::string::npos) return "a name holds no /, [ or ]";
+  if (profile.Name.find_first_of("/[]") != std::string::npos) return QZ_SHOWN_TEXT("Shown", "a name holds no /, [ or ]");
   const auto& entries = conf.Entries();
   if (std::none_of(entries.begin(), entries.end(),
                    [&](const TConfFile::Entry& entry) { return entry.Section == "Profile " + profile.Name; }))
-    return "there is no [Profile " + profile.Name + "] section";
+    return Formatted(kNoProfileSection, {profile.Name});
   const std::string version = Lower(value("Version"));
   if (version == "1" || version == "2c") {
     profile.Version = version == "1" ? TSnmpVersion::V1 : TSnmpVersion::V2c;
     profile.ReadCommunity = secret("Community");
-    if (profile.ReadCommunity.empty()) return "the secrets file has no Community for it";
+    if (profile.ReadCommunity.empty()) return QZ_SHOWN_TEXT("Shown", "the secrets file has no Community for it");
     profile.WriteCommunity = secret("WriteCommunity");
     if (profile.WriteCommunity.empty()) profile.WriteCommunity = profile.ReadCommunity;
     return {};
   }
-  if (version != "3") return "Version=" + version + " is not 1, 2c or 3";
+  if (version != "3") return Formatted(kUnknownVersion, {version});
   profile.Version = TSnmpVersion::V3;
   profile.User.Name = value("User");
-  if (profile.User.Name.empty() || profile.User.Name.size() > 32) return "User must name a user of 1 to 32 characters";
+  if (profile.User.Name.empty() || profile.User.Name.size() > 32) return QZ_SHOWN_TEXT("Shown", "User must name a user of 1 to 32 characters");
   const std::string level = Lower(value("Level"));
   if (level != "noauthnopriv" && level != "authnopriv" && level != "authpriv")
-    return "Level must be noAuthNoPriv, authNoPriv or authPriv";
+    return QZ_SHOWN_TEXT("Shown", "Level must be noAuthNoPriv, authNoPriv or authPriv");
   if (level == "noauthnopriv") return {};
   const auto auth = snmp::AuthProtocolNamed(value("Auth"));
   if (!auth || *auth == snmp::TAuthProtocol::None)
-    return "Auth must be MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512";
+    return QZ_SHOWN_TEXT("Shown", "Auth must be MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512");
   const auto priv = level == "authpriv" ? snmp::PrivProtocolNamed(value("Priv")) : snmp::TPrivProtocol::None;
   if (!priv || (level == "authpriv" && *priv == snmp::TPrivProtocol::None))
-    return "Priv must be DES, AES, AES-192, AES-256, AES-192-C or AES-256-C";
+    return QZ_SHOWN_TEXT("Shown", "Priv must be DES, AES, AES-192, AES-256, AES-192-C or AES-256-C");
   profile.User.Auth = *auth;
   profile.User.Priv = *priv;
   profile.User.AuthPassword = secret("AuthPassword");
   profile.User.PrivPassword = secret("PrivPassword");
   constexpr size_t kShortestPassword = 8;
   if (profile.User.AuthPassword.size() < kShortestPassword)
-    return "the secrets file has no AuthPassword of at least 8 characters for it";
+    return QZ_SHOWN_TEXT("Shown", "the secrets file has no AuthPassword of at least 8 characters for it");
   if (*priv != snmp::TPrivProtocol::None && profile.User.PrivPassword.size() < kShortestPassword)
-    return "the secrets file has no PrivPassword of at least 8 characters for it";
+    return QZ_SHOWN_TEXT("Shown", "the secrets file has no PrivPassword of at least 8 characters for it");
   return {};
 }
 
@@ -95,9 +95,9 @@ TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const
       problem = ReadProfile(conf, secrets, profile);
     }
     if (problem.empty() && choice.V3Only && profile.Version != TSnmpVersion::V3)
-      problem = "SNMP/V3Only refuses SNMPv1 and SNMPv2c";
+      problem = QZ_SHOWN_TEXT("Shown", "SNMP/V3Only refuses SNMPv1 and SNMPv2c");
     if (!problem.empty()) {
-      choice.Problems.push_back("profile " + name + " is not used: " + problem);
+      choice.Problems.push_back(Formatted(kProfileNotUsed, {name, problem}));
       continue;
     }
     choice.Profiles.push_back(std::move(profile));
@@ -112,7 +112,7 @@ TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& 
   const TCredentialProfile* profile = found == remembered.end() ? nullptr : choice.Named(found->second);
   if (!profile) {
     if (choice.V3Only)
-      access.Refusal = WithArgument(kV3OnlyRefusal, address);
+      access.Refusal = Formatted(kV3OnlyRefusal, {address});
     return access;
   }
   if (profile->Version == TSnmpVersion::V1)
@@ -210,13 +210,13 @@ TConfFile ReadSecretsFile(const TConfFile& conf, std::string& why) {
   const auto status = std::filesystem::status(path, error);
   if (error || status.type() == std::filesystem::file_type::not_found) return {};
   if (!std::filesystem::is_regular_file(status)) {
-    why = path + " is not a file";
+    why = Formatted(kNotAFile, {path});
     return {};
   }
 #ifndef _WIN32
   using std::filesystem::perms;
   if ((status.permissions() & (perms::group_all | perms::others_all)) != perms::none) {
-    why = path + ": others may read it (chmod 600 it); its secrets are not used";
+    why = Formatted(kSecretsOthersMayRead, {path});
     return {};
   }
 #endif

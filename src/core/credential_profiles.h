@@ -21,6 +21,13 @@ namespace qz::app {
 inline const char* const kV1ProfileName = "v1";
 inline const char* const kSecretsFileName = "QZsecrets.conf";
 inline const char* const kProfilesFileName = "QZprofiles.cfg";
+// The words of the profiles' problems that carry a part of the files.
+inline constexpr char kNoProfileSection[] = QZ_SHOWN_TEXT("Shown", "there is no [Profile %1] section");
+inline constexpr char kUnknownVersion[] = QZ_SHOWN_TEXT("Shown", "Version=%1 is not 1, 2c or 3");
+inline constexpr char kProfileNotUsed[] = QZ_SHOWN_TEXT("Shown", "profile %1 is not used: %2");
+inline constexpr char kNotAFile[] = QZ_SHOWN_TEXT("Shown", "%1 is not a file");
+inline constexpr char kSecretsOthersMayRead[] =
+    QZ_SHOWN_TEXT("Shown", "%1: others may read it (chmod 600 it); its secrets are not used");
 // Why a device is not asked where only SNMPv3 may be used: %1 its address.
 inline constexpr char kV3OnlyRefusal[] =
     QZ_SHOWN_TEXT("Shown", "SNMP/V3Only is set and %1 was not found with an SNMPv3 profile (scan again)");

@@ -112,7 +112,7 @@ std::string ShownChanges(const std::vector<std::string>& lines, size_t mostLines
     if (at) shown += '\n';
     shown += ShortenedForMessage(lines[at]);
   }
-  if (lines.size() > mostLines) shown += "\n" + WithArgument(more, std::to_string(lines.size() - mostLines));
+  if (lines.size() > mostLines) shown += "\n" + Formatted(more, {std::to_string(lines.size() - mostLines)});
   return shown;
 }
 

@@ -231,7 +231,7 @@ TNotificationText NotificationText(const std::vector<std::string>& changeLines, 
   for (size_t i = 0; i < changeLines.size() && i < kMostNotificationLines; ++i)
     text.Body += (i ? "; " : "") + changeLines[i];
   if (changeLines.size() > kMostNotificationLines)
-    text.Body += "; " + WithArgument(more, std::to_string(changeLines.size() - kMostNotificationLines));
+    text.Body += "; " + Formatted(more, {std::to_string(changeLines.size() - kMostNotificationLines)});
   return text;
 }
 

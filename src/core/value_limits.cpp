@@ -60,12 +60,12 @@ TValueLimits LimitsFromConf(const TConfFile& conf) {
     const std::string where = "Limits/" + entry.Key;
     const auto slash = entry.Key.find('/');
     if (slash == std::string::npos || slash == 0 || slash + 1 == entry.Key.size()) {
-      limits.problems_.push_back(where + ": the key is not <type>/<value caption>");
+      limits.problems_.push_back(Formatted(kLimitKeyNotTypeAndCaption, {where}));
       continue;
     }
     const auto limit = ParseValueLimit(entry.Value);
     if (!limit) {
-      limits.problems_.push_back(where + ": \"" + entry.Value + "\" is not low..high");
+      limits.problems_.push_back(Formatted(kLimitNotLowHigh, {where, entry.Value}));
       continue;
     }
     limits.limits_[{entry.Key.substr(0, slash), entry.Key.substr(slash + 1)}] = *limit;

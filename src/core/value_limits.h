@@ -9,7 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "shown_text.h"
+
 namespace qz::app {
+
+// The words of the limits' problems: %1 the key ("Limits/<type>/<caption>").
+inline constexpr char kLimitKeyNotTypeAndCaption[] = QZ_SHOWN_TEXT("Shown", "%1: the key is not <type>/<value caption>");
+inline constexpr char kLimitNotLowHigh[] = QZ_SHOWN_TEXT("Shown", "%1: \"%2\" is not low..high");
 
 class TConfFile;
 

@@ -3,9 +3,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QCoreApplication>
+
 #include "text.h"
 
 namespace qz::history {
+namespace {
+
+// A problem of the settings in the window's language, its parts in place.
+std::string Said(const char* source, const std::vector<std::string>& parts) {
+  return Formatted(QCoreApplication::translate("History", source).toStdString(), parts);
+}
+
+}  // namespace
 
 THistoryChoice HistoryChoice(const std::function<std::string(const std::string& key)>& value,
                              const std::string& passwordFromEnvironment,
@@ -18,8 +28,8 @@ THistoryChoice HistoryChoice(const std::function<std::string(const std::string& 
     const std::string text = value(key);
     if (text.empty()) return fallback;
     if (!ParseInt32(Trimmed(text), parsed) || parsed < low || parsed > high) {
-      choice.Problem = "History/" + key + " must be a number from " + std::to_string(low) + " to " +
-                       std::to_string(high) + "; " + std::to_string(fallback) + " is used";
+      choice.Problem = Said(QT_TRANSLATE_NOOP("History", "History/%1 must be a number from %2 to %3; %4 is used"),
+                            {key, std::to_string(low), std::to_string(high), std::to_string(fallback)});
       return fallback;
     }
     return static_cast<int>(parsed);
@@ -33,7 +43,9 @@ THistoryChoice HistoryChoice(const std::function<std::string(const std::string& 
     return choice;
   }
   if (database != "postgresql") {
-    choice.Problem = "History/Database must be sqlite, postgresql or off, not \"" + database + "\"; recording is off";
+    choice.Problem = Said(
+        QT_TRANSLATE_NOOP("History", "History/Database must be sqlite, postgresql or off, not \"%1\"; recording is off"),
+        {database});
     return choice;
   }
   settings.Dialect = TDialect::PostgreSQL;
@@ -42,7 +54,7 @@ THistoryChoice HistoryChoice(const std::function<std::string(const std::string& 
   settings.Database = Trimmed(value("Name"));
   settings.User = Trimmed(value("User"));
   if (settings.Database.empty() || settings.User.empty()) {
-    choice.Problem = "History/Name and History/User are needed for postgresql; recording is off";
+    choice.Problem = Said(QT_TRANSLATE_NOOP("History", "History/Name and History/User are needed for postgresql; recording is off"), {});
     return choice;
   }
   settings.Password = passwordFromEnvironment;
@@ -50,7 +62,7 @@ THistoryChoice HistoryChoice(const std::function<std::string(const std::string& 
     std::string why;
     const auto password = readPasswordFile(file, why);
     if (!password) {
-      choice.Problem = "History/PasswordFile " + file + ": " + why + "; recording is off";
+      choice.Problem = Said(QT_TRANSLATE_NOOP("History", "History/PasswordFile %1: %2; recording is off"), {file, why});
       return choice;
     }
     settings.Password = *password;

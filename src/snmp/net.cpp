@@ -154,7 +154,7 @@ bool NetSnmpSet(TSNMPdata request, std::string* failure, bool* answered) {
     else if (!SnmpProblem.empty())
       *failure = SnmpProblem;
     else if (!errorStatus)
-      *failure = WithArgument(kNoAnswerFrom, request.Host);
+      *failure = Formatted(kNoAnswerFrom, {request.Host});
     else
       *failure = RefusalText(*errorStatus);
   }

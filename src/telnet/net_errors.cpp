@@ -49,7 +49,7 @@ std::string SocketErrorText(int code) {
       {10066, QZ_SHOWN_TEXT("Shown", "Directory not empty")},
   };
   const auto found = descriptions.find(code);
-  return WithArgument(kSocketErrorNumber, std::to_string(code)) + kLineBreak +
+  return Formatted(kSocketErrorNumber, {std::to_string(code)}) + kLineBreak +
          (found == descriptions.end() ? "" : found->second);
 }
 

@@ -83,9 +83,17 @@ std::string Counted(uint64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::string WithArgument(const std::string& pattern, const std::string& value) {
-  std::string text = pattern;
-  if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
+std::string Formatted(const std::string& pattern, const std::vector<std::string>& values) {
+  std::string text;
+  for (size_t at = 0; at < pattern.size(); ++at) {
+    const size_t number = at + 1 < pattern.size() && pattern[at] == '%' ? static_cast<size_t>(pattern[at + 1] - '0') : 0;
+    if (number >= 1 && number <= 9 && number <= values.size()) {
+      text += values[number - 1];
+      ++at;
+    } else {
+      text += pattern[at];
+    }
+  }
   return text;
 }
 

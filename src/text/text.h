@@ -45,8 +45,9 @@ bool IsIPv4Text(const std::string& text, bool blanksAroundFields = false);
 
 // "1 write", "3 writes": a count with its English noun (plural by "s").
 std::string Counted(uint64_t count, const std::string& noun);
-// The pattern with its "%1" (the first, if any) replaced by the value.
-std::string WithArgument(const std::string& pattern, const std::string& value);
+// The pattern with its "%1", "%2", ... (each once) replaced by the values in
+// their order.
+std::string Formatted(const std::string& pattern, const std::vector<std::string>& values);
 
 // A code point as UTF-8, after out.
 void AppendUtf8(std::string& out, char32_t codePoint);

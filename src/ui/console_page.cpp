@@ -77,7 +77,7 @@ void TConsolePage::ConnectClick() {
   const QString address = edTelnetIP->Text();
   client_->Host = address.toStdString();
   const TConsoleTerminal terminal = ConsoleTerminalOf(window_.Data().Conf.Value("Console/Terminal"));
-  if (!terminal.Problem.empty()) window_.ShowNotice(QString::fromStdString(terminal.Problem));
+  if (!terminal.Problem.empty()) window_.ShowNotice(CoreText(terminal.Problem));
   client_->SetTerminal(terminal.Type);
   mmScreen->SetEmulated(terminal.Emulated);
   mmScreen->ClearScreen();

@@ -8,6 +8,8 @@
 #include "net.h"
 #include "net_errors.h"
 #include "shown_text.h"
+#include "text.h"
+#include "value_limits.h"
 
 namespace qz::app {
 
@@ -15,17 +17,43 @@ namespace {
 
 QString Translated(const QString& text) { return QCoreApplication::translate(kShownTextContext, text.toUtf8().constData()); }
 
-// The texts of one argument the modules below the window make: a line made
-// of one is said with its argument in place.
-const char* const kWithArgument[] = {snmp::kNoAnswerFrom, kV3OnlyRefusal, telnet::kSocketErrorNumber};
+// The texts with parts in them (%1, %2, ...) the modules below the window
+// make: a line made of one is said with its parts in place, each part said
+// as a line of its own (a profile's problem inside "profile %1 is not used: %2").
+const char* const kWithParts[] = {snmp::kNoAnswerFrom,  kV3OnlyRefusal,    telnet::kSocketErrorNumber,
+                                  kNoProfileSection,    kUnknownVersion,   kProfileNotUsed,
+                                  kNotAFile,            kSecretsOthersMayRead, kLimitKeyNotTypeAndCaption,
+                                  kLimitNotLowHigh};
+
+QString LineShown(const QString& line);
+
+// The pattern as a whole-line expression: its parts caught, the rest as it is.
+QRegularExpression PatternExpression(const QString& pattern) {
+  static const QRegularExpression part("%[1-9]");
+  QString expression = "^";
+  qsizetype at = 0;
+  for (QRegularExpressionMatchIterator parts = part.globalMatch(pattern); parts.hasNext();) {
+    const QRegularExpressionMatch found = parts.next();
+    expression += QRegularExpression::escape(pattern.mid(at, found.capturedStart() - at)) + "(.+?)";
+    at = found.capturedEnd();
+  }
+  return QRegularExpression(expression + QRegularExpression::escape(pattern.mid(at)) + "$");
+}
 
 QString LineShown(const QString& line) {
   if (const QString whole = Translated(line); whole != line) return whole;
-  for (const char* pattern : kWithArgument) {
+  for (const char* pattern : kWithParts) {
     const QString text = QString::fromUtf8(pattern);
-    const QString before = text.section("%1", 0, 0), after = text.section("%1", 1);
-    if (line.size() > before.size() + after.size() && line.startsWith(before) && line.endsWith(after))
-      return Translated(text).arg(line.mid(before.size(), line.size() - before.size() - after.size()));
+    const QRegularExpressionMatch match = PatternExpression(text).match(line);
+    if (!match.hasMatch()) continue;
+    // Each part in its place at once: a part may itself hold a "%2".
+    QStringList parts;
+    for (int i = 1; i <= match.lastCapturedIndex(); ++i) parts << LineShown(match.captured(i));
+    return QString::fromStdString(Formatted(Translated(text).toStdString(), [&] {
+      std::vector<std::string> values;
+      for (const QString& part : parts) values.push_back(part.toStdString());
+      return values;
+    }()));
   }
   // A text with the protocol's name of the matter after it:
   // "the device refused the value (badValue)".

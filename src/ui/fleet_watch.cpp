@@ -186,7 +186,7 @@ void TFleetWatch::ApplySettings() {
   limits_ = LimitsFromConf(window_.Data().Conf);
   window_.Data().Limits = limits_;
   for (const std::string& problem : limits_.Problems())
-    window_.ShowNotice(tr("%1 (QZexplorer.conf): this limit is not used").arg(QString::fromStdString(problem)));
+    window_.ShowNotice(tr("%1 (QZexplorer.conf): this limit is not used").arg(CoreText(problem)));
   ListChanged();
   SetWatching(settings_.Watch);
 }

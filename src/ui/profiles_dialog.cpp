@@ -1,4 +1,5 @@
 #include "profiles_dialog.h"
+#include "core_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -240,7 +241,7 @@ void TProfilesDialog::TryAccept() {
         if (profiles_[j].Name == name) problems << tr("two profiles are named %1").arg(QString::fromStdString(name));
   }
   if (problems.empty() && Check)
-    for (const std::string& problem : Check(profiles_, V3Only())) problems << QString::fromStdString(problem);
+    for (const std::string& problem : Check(profiles_, V3Only())) problems << CoreText(problem);
   if (problems.empty()) {
     accept();
     return;

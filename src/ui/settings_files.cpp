@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "device_panel.h"
+#include "core_text.h"
 #include "exception_report.h"
 #include "main_window.h"
 #include "settings_page.h"
@@ -36,7 +37,7 @@ void TfrmMain::LoadProfiles() {
   std::vector<std::string> problems = data_.Profiles.Problems;
   if (!why.empty()) problems.insert(problems.begin(), why);
   QStringList said;
-  for (const std::string& problem : problems) said << QString::fromStdString(problem);
+  for (const std::string& problem : problems) said << CoreText(problem);
   if (!said.isEmpty()) ShowNotice("SNMP: " + said.join("; "));
 }
 

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "core_text.h"
 #include "event_hooks.h"
 #include "exception_report.h"
 #include "interface_language.h"
@@ -187,7 +188,7 @@ void TSettingsPage::EditProfiles() {
   const TConfFile secrets = ReadSecretsFile(data.Conf, why);
   // Its secrets would be lost: the file is put right first.
   if (!why.empty()) {
-    window_.ShowNotice(tr("%1; put it right before editing the profiles").arg(QString::fromStdString(why)));
+    window_.ShowNotice(tr("%1; put it right before editing the profiles").arg(CoreText(why)));
     return;
   }
   auto* dialog = new TProfilesDialog(btProfiles->window(), ListedProfiles(data.Conf, secrets), data.Profiles.V3Only,

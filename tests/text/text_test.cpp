@@ -123,3 +123,17 @@ TEST(CsvText, CellsAreGuardedAndQuotedAsSpreadsheetsNeed) {
   }
 }
 
+
+TEST(Text, FormattedPutsEachValueInItsPlace) {
+  const struct {
+    const char* Pattern;
+    std::vector<std::string> Values;
+    const char* Text;
+  } cases[] = {{"no answer from %1", {"10.0.0.1"}, "no answer from 10.0.0.1"},
+               {"profile %1 is not used: %2", {"site", "a %2 of its own"}, "profile site is not used: a %2 of its own"},
+               {"%2 before %1", {"a", "b"}, "b before a"},
+               {"100% of %1", {"x"}, "100% of x"},
+               {"%3 left as it is", {"a"}, "%3 left as it is"},
+               {"ends in %", {}, "ends in %"}};
+  for (const auto& c : cases) EXPECT_EQ(Formatted(c.Pattern, c.Values), c.Text) << c.Pattern;
+}
