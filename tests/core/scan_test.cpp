@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <chrono>
 #include <thread>
@@ -148,7 +149,17 @@ TEST_F(NetworkScanTest, StopsAtOnceAndKeepsWhatWasFound) {
   ASSERT_GE(rows.size(), 3u);
   EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
                              [](const DeviceRow& a, const DeviceRow& b) { return AddressValue(a.Address) < AddressValue(b.Address); }));
-  EXPECT_EQ(rows[0].SysName, "Rack 3 station");
+  // The lab's devices as they are, whichever answered first (under wine the
+  // first address's answer may come after others').
+  const std::map<std::string, std::string> names = {{"127.0.0.111", "Rack 3 station"},
+                                                    {"127.0.0.113", "Roof relay"},
+                                                    {"127.0.0.115", "Main distribution"},
+                                                    {"127.0.0.119", "Service mode"}};
+  for (const DeviceRow& row : rows) {
+    const auto named = names.find(row.Address);
+    ASSERT_NE(named, names.end()) << row.Address;
+    EXPECT_EQ(row.SysName, named->second);
+  }
 }
 
 TEST_F(NetworkScanTest, RequestsGoOutPacedAndOnlyToTheRange) {
