@@ -457,6 +457,10 @@
         <source>%1: &quot;%2&quot; is not low..high</source>
         <translation>%1: «%2» — не вида нижний..верхний</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; — недопустимое целое значение</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>

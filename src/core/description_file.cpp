@@ -107,7 +107,7 @@ DeviceDescription ParseDeviceDescription(const std::string& fileBytes) {
         for (int32_t* number : {&record.Offset, &record.Factor, &record.Decimals}) {
           const std::string text = cursor.NextField();
           if (!ParseInt32(text, *number)) {
-            description.Error = "'" + text + "' is not a valid integer value";
+            description.Error = Formatted(kNotAnInteger, {text});
             description.ParameterCount = parameters.Count();
             return description;
           }

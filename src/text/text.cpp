@@ -62,7 +62,7 @@ int StrToInt(const std::string& text) {
   if (begin != end && *begin == '+') ++begin;
   const auto result = std::from_chars(begin, end, value);
   if (begin == end || result.ec != std::errc() || result.ptr != end)
-    throw EConvertError("'" + ShortenedForMessage(text) + "' is not a valid integer value");
+    throw EConvertError(Formatted(kNotAnInteger, {ShortenedForMessage(text)}));
   return value;
 }
 

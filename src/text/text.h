@@ -8,7 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "shown_text.h"
+
 namespace qz {
+
+// What EConvertError says of a text that is no whole number: %1 the text.
+inline constexpr char kNotAnInteger[] = QZ_SHOWN_TEXT("Shown", "'%1' is not a valid integer value");
 
 // The text with the characters of blanks removed at both ends.
 std::string Trimmed(const std::string& text, std::string_view blanks = " ");

@@ -23,7 +23,7 @@ QString Translated(const QString& text) { return QCoreApplication::translate(kSh
 const char* const kWithParts[] = {snmp::kNoAnswerFrom,  kV3OnlyRefusal,    telnet::kSocketErrorNumber,
                                   kNoProfileSection,    kUnknownVersion,   kProfileNotUsed,
                                   kNotAFile,            kSecretsOthersMayRead, kLimitKeyNotTypeAndCaption,
-                                  kLimitNotLowHigh};
+                                  kLimitNotLowHigh,     kNotAnInteger};
 
 QString LineShown(const QString& line);
 

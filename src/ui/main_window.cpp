@@ -33,6 +33,7 @@
 
 
 #include "console_page.h"
+#include "core_text.h"
 #include "device_panel.h"
 #include "scan.h"
 #include "settings_page.h"
@@ -305,7 +306,7 @@ void TfrmMain::FormCreate() {
 
 void TfrmMain::HandleException(const QObject*, const std::exception& error) {
   // The operator is told what went wrong; which of the program's classes saw it is no help to them.
-  const QString text = QString::fromStdString(error.what());
+  const QString text = CoreText(error.what());
   QMessageBox box(QMessageBox::Critical, "QZ Explorer", text, QMessageBox::Ok);
   box.setObjectName("exceptionMessage");
   box.exec();

@@ -129,6 +129,7 @@ TEST_P(TranslationTest, TextsOfTheModulesBelowTheWindowAreShownInItsLanguageLine
       {"SNMP/V3Only is set and 127.0.0.9 was not found with an SNMPv3 profile (scan again)",
        "задан SNMP/V3Only, а 127.0.0.9 не найдено с профилем SNMPv3 (просканируйте снова)"},
       {"no answer from 127.0.0.41", "нет ответа от 127.0.0.41"},
+      {"'12x' is not a valid integer value", "'12x' — недопустимое целое значение"},
       {"profile site is not used: there is no [Profile site] section",
        "профиль site не используется: нет раздела [Profile site]"},
       {"profile a%2 is not used: Version=4 is not 1, 2c or 3", "профиль a%2 не используется: Version=4 — не 1, 2c и не 3"},
