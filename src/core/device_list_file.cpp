@@ -116,13 +116,18 @@ std::string ShownChanges(const std::vector<std::string>& lines, size_t mostLines
   return shown;
 }
 
-std::string ScanChangeWords(const std::vector<TListChange>& changes) {
-  size_t gone = 0, added = 0, changed = 0;
+TListChangeCounts CountListChanges(const std::vector<TListChange>& changes) {
+  TListChangeCounts counts;
   for (const TListChange& change : changes) {
-    if (change.Kind == TListChange::TKind::Missing) ++gone;
-    else if (change.Kind == TListChange::TKind::New) ++added;
-    else ++changed;
+    if (change.Kind == TListChange::TKind::Missing) ++counts.Gone;
+    else if (change.Kind == TListChange::TKind::New) ++counts.Added;
+    else ++counts.Changed;
   }
+  return counts;
+}
+
+std::string ScanChangeWords(const std::vector<TListChange>& changes) {
+  const auto [gone, added, changed] = CountListChanges(changes);
   std::string words;
   const auto add = [&](size_t count, const std::string& what) {
     if (count > 0) words += (words.empty() ? "" : ", ") + std::to_string(count) + what;

@@ -56,6 +56,12 @@ std::vector<TListChange> ListChanges(const std::vector<DeviceRow>& before, const
 std::string ChangeLine(const TListChange& change);
 // The line of each change.
 std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after);
+struct TListChangeCounts {
+  size_t Gone = 0;
+  size_t Added = 0;
+  size_t Changed = 0;
+};
+TListChangeCounts CountListChanges(const std::vector<TListChange>& changes);
 // The changes counted in words for a notification: "2 devices gone, 1 new,
 // 1 changed"; empty when there are none.
 std::string ScanChangeWords(const std::vector<TListChange>& changes);

@@ -1,5 +1,7 @@
 #include "core_text.h"
 
+#include <vector>
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
@@ -20,12 +22,10 @@ QString Translated(const QString& text) { return QCoreApplication::translate(kSh
 // The texts with parts in them (%1, %2, ...) the modules below the window
 // make: a line made of one is said with its parts in place, each part said
 // as a line of its own (a profile's problem inside "profile %1 is not used: %2").
-const char* const kWithParts[] = {snmp::kNoAnswerFrom,  kV3OnlyRefusal,    telnet::kSocketErrorNumber,
-                                  kNoProfileSection,    kUnknownVersion,   kProfileNotUsed,
+const char* const kWithParts[] = {snmp::kNoAnswerFrom, kV3OnlyRefusal,        telnet::kSocketErrorNumber,
+                                  kNoProfileSection,    kUnknownVersion,       kProfileNotUsed,
                                   kNotAFile,            kSecretsOthersMayRead, kLimitKeyNotTypeAndCaption,
                                   kLimitNotLowHigh,     kNotAnInteger};
-
-QString LineShown(const QString& line);
 
 // The pattern as a whole-line expression: its parts caught, the rest as it is.
 QRegularExpression PatternExpression(const QString& pattern) {
@@ -47,13 +47,9 @@ QString LineShown(const QString& line) {
     const QRegularExpressionMatch match = PatternExpression(text).match(line);
     if (!match.hasMatch()) continue;
     // Each part in its place at once: a part may itself hold a "%2".
-    QStringList parts;
-    for (int i = 1; i <= match.lastCapturedIndex(); ++i) parts << LineShown(match.captured(i));
-    return QString::fromStdString(Formatted(Translated(text).toStdString(), [&] {
-      std::vector<std::string> values;
-      for (const QString& part : parts) values.push_back(part.toStdString());
-      return values;
-    }()));
+    std::vector<std::string> parts;
+    for (int i = 1; i <= match.lastCapturedIndex(); ++i) parts.push_back(LineShown(match.captured(i)).toStdString());
+    return QString::fromStdString(Formatted(Translated(text).toStdString(), parts));
   }
   // A text with the protocol's name of the matter after it:
   // "the device refused the value (badValue)".

@@ -353,9 +353,7 @@ QString TScan::ChangeShown(const TListChange& change) const {
 }
 
 QString TScan::ChangeWordsShown(const std::vector<TListChange>& changes) {
-  uint64_t gone = 0, added = 0, changed = 0;
-  for (const TListChange& change : changes)
-    ++(change.Kind == TListChange::TKind::Missing ? gone : change.Kind == TListChange::TKind::New ? added : changed);
+  const auto [gone, added, changed] = CountListChanges(changes);
   // The first count names the devices; the others follow it.
   QStringList words;
   bool untranslated = false;
