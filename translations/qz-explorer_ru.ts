@@ -461,6 +461,66 @@
         <source>&apos;%1&apos; is not a valid integer value</source>
         <translation>&apos;%1&apos; — недопустимое целое значение</translation>
     </message>
+    <message>
+        <source>%1 &quot;%2&quot; at &quot;%3&quot; (%4)</source>
+        <translation>%1 «%2» в «%3» (%4)</translation>
+    </message>
+    <message>
+        <source>New: %1</source>
+        <translation>Новое: %1</translation>
+    </message>
+    <message>
+        <source>Missing: %1</source>
+        <translation>Пропало: %1</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; -&gt; &quot;%3&quot;</source>
+        <translation>%1 «%2» -&gt; «%3»</translation>
+    </message>
+    <message>
+        <source>Changed: %1 %2</source>
+        <translation>Изменилось: %1 %2</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>нет ответа</translation>
+    </message>
+    <message>
+        <source>answers again</source>
+        <translation>снова отвечает</translation>
+    </message>
+    <message>
+        <source>%1 on</source>
+        <translation>%1: вкл.</translation>
+    </message>
+    <message>
+        <source>%1 off</source>
+        <translation>%1: выкл.</translation>
+    </message>
+    <message>
+        <source>%1 %2 outside %3</source>
+        <translation>%1 %2 вне %3</translation>
+    </message>
+    <message>
+        <source>%1 within its limits</source>
+        <translation>%1 в своих пределах</translation>
+    </message>
+    <message>
+        <source>described</source>
+        <translation>есть описание</translation>
+    </message>
+    <message>
+        <source>no description file</source>
+        <translation>нет файла описания</translation>
+    </message>
+    <message>
+        <source>normal</source>
+        <translation>норма</translation>
+    </message>
+    <message>
+        <source>alarm</source>
+        <translation>авария</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>
@@ -995,26 +1055,6 @@
         <source>... and %1 more (Copy takes them all)</source>
         <translation>... и ещё %1 (кнопка «Копировать» берёт все)</translation>
     </message>
-    <message>
-        <source>%1 &quot;%2&quot; at &quot;%3&quot; (%4)</source>
-        <translation>%1 «%2» в «%3» (%4)</translation>
-    </message>
-    <message>
-        <source>New: %1</source>
-        <translation>Новое: %1</translation>
-    </message>
-    <message>
-        <source>Missing: %1</source>
-        <translation>Пропало: %1</translation>
-    </message>
-    <message>
-        <source>%1 &quot;%2&quot; -&gt; &quot;%3&quot;</source>
-        <translation>%1 «%2» -&gt; «%3»</translation>
-    </message>
-    <message>
-        <source>Changed: %1 %2</source>
-        <translation>Изменилось: %1 %2</translation>
-    </message>
     <message numerus="yes">
         <source>%n device(s) gone</source>
         <translation>
@@ -1279,22 +1319,6 @@
 <context>
     <name>qz::app::TFleetWatch</name>
     <message>
-        <source>normal</source>
-        <translation>норма</translation>
-    </message>
-    <message>
-        <source>no description file</source>
-        <translation>нет файла описания</translation>
-    </message>
-    <message>
-        <source>no answer</source>
-        <translation>нет ответа</translation>
-    </message>
-    <message>
-        <source>alarm</source>
-        <translation>авария</translation>
-    </message>
-    <message>
         <source>%1 (QZexplorer.conf): this limit is not used</source>
         <translation>%1 (QZexplorer.conf): этот предел не используется</translation>
     </message>
@@ -1337,30 +1361,6 @@
     <message>
         <source>QZ Explorer fleet: %1 alarm, %2 no answer, %3 normal, %4 without description file</source>
         <translation>Парк QZ Explorer: авария %1, нет ответа %2, норма %3, без файла описания %4</translation>
-    </message>
-    <message>
-        <source>answers again</source>
-        <translation>снова отвечает</translation>
-    </message>
-    <message>
-        <source>%1 on</source>
-        <translation>%1: вкл.</translation>
-    </message>
-    <message>
-        <source>%1 off</source>
-        <translation>%1: выкл.</translation>
-    </message>
-    <message>
-        <source>%1 %2 outside %3</source>
-        <translation>%1 %2 вне %3</translation>
-    </message>
-    <message>
-        <source>%1 within its limits</source>
-        <translation>%1 в своих пределах</translation>
-    </message>
-    <message>
-        <source>described</source>
-        <translation>есть описание</translation>
     </message>
     <message>
         <source>... and %1 more</source>

@@ -81,23 +81,25 @@ std::vector<TListChange> ListChanges(const std::vector<DeviceRow>& before, const
   return changes;
 }
 
-std::string ChangeLine(const TListChange& change) {
+std::string ChangeLine(const TListChange& change, const TSayText& say, const TDeviceText& deviceText) {
   const DeviceRow& row = change.Row;
-  const std::string device =
-      row.Address + " \"" + row.SysName + "\" at \"" + row.SysLocation + "\" (" + row.DeviceType + ")";
+  const std::string device = Formatted(say(QZ_SHOWN_TEXT("Shown", "%1 \"%2\" at \"%3\" (%4)")),
+                                       {row.Address, deviceText(row.SysName), deviceText(row.SysLocation),
+                                        deviceText(row.DeviceType)});
   switch (change.Kind) {
     case TListChange::TKind::New:
-      return "New: " + device;
+      return Formatted(say(QZ_SHOWN_TEXT("Shown", "New: %1")), {device});
     case TListChange::TKind::Missing:
-      return "Missing: " + device;
+      return Formatted(say(QZ_SHOWN_TEXT("Shown", "Missing: %1")), {device});
     case TListChange::TKind::Changed:
       break;
   }
-  std::string line = "Changed: " + row.Address + " ";
+  std::string fields;
   for (size_t i = 0; i < change.Fields.size(); ++i)
-    line += std::string(i ? ", " : "") + change.Fields[i].Name + " \"" + change.Fields[i].Before + "\" -> \"" +
-            change.Fields[i].After + "\"";
-  return line;
+    fields += (i ? ", " : "") + Formatted(say(QZ_SHOWN_TEXT("Shown", "%1 \"%2\" -> \"%3\"")),
+                                          {say(change.Fields[i].Name), deviceText(change.Fields[i].Before),
+                                           deviceText(change.Fields[i].After)});
+  return Formatted(say(QZ_SHOWN_TEXT("Shown", "Changed: %1 %2")), {row.Address, fields});
 }
 
 std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {

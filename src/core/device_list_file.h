@@ -1,7 +1,10 @@
 #pragma once
 // The device list file: a header line and one TAB-separated line per device.
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "shown_text.h"
 
 namespace qz::app {
 
@@ -52,8 +55,13 @@ struct TListChange {
 // By address: the devices found in their order, then those missing. Empty
 // when nothing changed.
 std::vector<TListChange> ListChanges(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after);
-// "New: ...", "Missing: ...", "Changed: <address> name "a" -> "b", ...".
-std::string ChangeLine(const TListChange& change);
+// A device's texts as a line shows them: as stored by default.
+using TDeviceText = std::function<std::string(const std::string& bytes)>;
+inline std::string AsStored(const std::string& bytes) { return bytes; }
+// "New: ...", "Missing: ...", "Changed: <address> name "a" -> "b", ...", its
+// words said by say, the device's texts by deviceText.
+std::string ChangeLine(const TListChange& change, const TSayText& say = AsWritten,
+                       const TDeviceText& deviceText = AsStored);
 // The line of each change.
 std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after);
 struct TListChangeCounts {

@@ -1,6 +1,7 @@
 #include "fleet_state.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "conf_file.h"
@@ -60,13 +61,13 @@ std::string FleetValuesKey(const std::string& type) { return "Fleet/Values/" + t
 const char* FleetMarkName(TFleetMark mark) {
   switch (mark) {
     case TFleetMark::Normal:
-      return "normal";
+      return QZ_SHOWN_TEXT("Shown", "normal");
     case TFleetMark::NoDescription:
-      return "no description file";
+      return QZ_SHOWN_TEXT("Shown", "no description file");
     case TFleetMark::NoAnswer:
-      return "no answer";
+      return QZ_SHOWN_TEXT("Shown", "no answer");
     case TFleetMark::Alarm:
-      return "alarm";
+      return QZ_SHOWN_TEXT("Shown", "alarm");
   }
   return "";
 }
@@ -197,31 +198,23 @@ bool NeedsAttention(TFleetMark mark, bool acknowledged) {
   return !acknowledged && (mark == TFleetMark::Alarm || mark == TFleetMark::NoAnswer);
 }
 
-std::string ChangePartWords(const TChangePart& part) {
-  switch (part.Kind) {
-    case TChangePart::TKind::NoAnswer:
-      return "no answer";
-    case TChangePart::TKind::AnswersAgain:
-      return "answers again";
-    case TChangePart::TKind::LedOn:
-      return part.Caption + " on";
-    case TChangePart::TKind::LedOff:
-      return part.Caption + " off";
-    case TChangePart::TKind::OutsideLimits:
-      return part.Caption + " " + part.Shown + " outside " + part.Limit;
-    case TChangePart::TKind::WithinLimits:
-      return part.Caption + " within its limits";
-    case TChangePart::TKind::Described:
-      return "described";
-    case TChangePart::TKind::NoDescription:
-      return "no description file";
-  }
-  return {};
+std::string ChangePartWords(const TChangePart& part, const TSayText& say) {
+  // %1 the caption, %2 the value, %3 its limits.
+  static const char* const kPatterns[] = {QZ_SHOWN_TEXT("Shown", "no answer"),
+                                          QZ_SHOWN_TEXT("Shown", "answers again"),
+                                          QZ_SHOWN_TEXT("Shown", "%1 on"),
+                                          QZ_SHOWN_TEXT("Shown", "%1 off"),
+                                          QZ_SHOWN_TEXT("Shown", "%1 %2 outside %3"),
+                                          QZ_SHOWN_TEXT("Shown", "%1 within its limits"),
+                                          QZ_SHOWN_TEXT("Shown", "described"),
+                                          QZ_SHOWN_TEXT("Shown", "no description file")};
+  static_assert(std::size(kPatterns) == static_cast<size_t>(TChangePart::TKind::NoDescription) + 1);
+  return Formatted(say(kPatterns[static_cast<int>(part.Kind)]), {part.Caption, part.Shown, part.Limit});
 }
 
-std::string ChangeWords(const TFleetChange& change) {
+std::string ChangeWords(const TFleetChange& change, const TSayText& say) {
   std::string words;
-  for (size_t i = 0; i < change.Parts.size(); ++i) words += (i ? ", " : "") + ChangePartWords(change.Parts[i]);
+  for (size_t i = 0; i < change.Parts.size(); ++i) words += (i ? ", " : "") + ChangePartWords(change.Parts[i], say);
   return words;
 }
 

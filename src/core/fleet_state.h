@@ -12,6 +12,7 @@
 
 #include "description_file.h"
 #include "device_model.h"
+#include "shown_text.h"
 #include "value_limits.h"
 
 namespace qz::app {
@@ -91,8 +92,9 @@ struct TChangePart {
   std::string Shown;    // the value outside its limits
   std::string Limit;    // its limits
 };
-// In words: "Mains A on", "no answer", "Temperature, C 52.0 outside -10..45".
-std::string ChangePartWords(const TChangePart& part);
+// In words ("Mains A on", "no answer", "Temperature, C 52.0 outside
+// -10..45"), said by say.
+std::string ChangePartWords(const TChangePart& part, const TSayText& say = AsWritten);
 
 // A state confirmed by the polls: what changed.
 struct TFleetChange {
@@ -135,8 +137,8 @@ class TFleetStates {
 // Whether a device in this mark waits for the operator.
 bool NeedsAttention(TFleetMark mark, bool acknowledged);
 
-// "Mains A on, Mains B off".
-std::string ChangeWords(const TFleetChange& change);
+// "Mains A on, Mains B off", said by say.
+std::string ChangeWords(const TFleetChange& change, const TSayText& say = AsWritten);
 
 struct TNotificationText {
   std::string Summary;  // "3 devices changed"

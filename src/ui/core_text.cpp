@@ -17,7 +17,7 @@ namespace qz::app {
 
 namespace {
 
-QString Translated(const QString& text) { return QCoreApplication::translate(kShownTextContext, text.toUtf8().constData()); }
+QString Translated(const QString& text) { return QString::fromStdString(SaidInWindow(text.toUtf8().constData())); }
 
 // The texts with parts in them (%1, %2, ...) the modules below the window
 // make: a line made of one is said with its parts in place, each part said
@@ -60,6 +60,8 @@ QString LineShown(const QString& line) {
 }
 
 }  // namespace
+
+std::string SaidInWindow(const char* text) { return QCoreApplication::translate(kShownTextContext, text).toStdString(); }
 
 QString CoreText(const std::string& text) {
   QStringList lines = QString::fromStdString(text).split('\n');

@@ -12,5 +12,8 @@
 namespace qz::app {
 
 QString CoreText(const std::string& text);
+// A text marked QZ_SHOWN_TEXT as the window says it, for a module that makes
+// its words of such texts (TSayText).
+std::string SaidInWindow(const char* text);
 
 }  // namespace qz::app

@@ -87,54 +87,9 @@ history::TReading PollReading(const DeviceRow& device, const TFleetType& type, c
 
 }  // namespace
 
-QString FleetMarkText(TFleetMark mark) {
-  switch (mark) {
-    case TFleetMark::Normal:
-      return TFleetWatch::tr("normal");
-    case TFleetMark::NoDescription:
-      return TFleetWatch::tr("no description file");
-    case TFleetMark::NoAnswer:
-      return TFleetWatch::tr("no answer");
-    case TFleetMark::Alarm:
-      return TFleetWatch::tr("alarm");
-  }
-  return {};
-}
+QString FleetMarkText(TFleetMark mark) { return QString::fromStdString(SaidInWindow(FleetMarkName(mark))); }
 
-QString ChangeShown(const TFleetChange& change) {
-  QStringList words;
-  for (const TChangePart& part : change.Parts) {
-    const QString caption = QString::fromStdString(part.Caption);
-    switch (part.Kind) {
-      case TChangePart::TKind::NoAnswer:
-        words << TFleetWatch::tr("no answer");
-        break;
-      case TChangePart::TKind::AnswersAgain:
-        words << TFleetWatch::tr("answers again");
-        break;
-      case TChangePart::TKind::LedOn:
-        words << TFleetWatch::tr("%1 on").arg(caption);
-        break;
-      case TChangePart::TKind::LedOff:
-        words << TFleetWatch::tr("%1 off").arg(caption);
-        break;
-      case TChangePart::TKind::OutsideLimits:
-        words << TFleetWatch::tr("%1 %2 outside %3")
-                     .arg(caption, QString::fromStdString(part.Shown), QString::fromStdString(part.Limit));
-        break;
-      case TChangePart::TKind::WithinLimits:
-        words << TFleetWatch::tr("%1 within its limits").arg(caption);
-        break;
-      case TChangePart::TKind::Described:
-        words << TFleetWatch::tr("described");
-        break;
-      case TChangePart::TKind::NoDescription:
-        words << TFleetWatch::tr("no description file");
-        break;
-    }
-  }
-  return words.join(", ");
-}
+QString ChangeShown(const TFleetChange& change) { return QString::fromStdString(ChangeWords(change, SaidInWindow)); }
 
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
   static const QColor kColours[] = {QColor(0, 160, 0), QColor(128, 128, 128), QColor(72, 72, 104), QColor(220, 0, 0)};

@@ -333,23 +333,8 @@ void TScan::ShowSummary(const std::vector<DeviceRow>& before, const std::vector<
 }
 
 QString TScan::ChangeShown(const TListChange& change) const {
-  const DeviceRow& row = change.Row;
-  const QString address = QString::fromStdString(row.Address);
-  const QString device = tr("%1 \"%2\" at \"%3\" (%4)")
-                             .arg(address, window_.Shown(row.SysName), window_.Shown(row.SysLocation),
-                                  window_.Shown(row.DeviceType));
-  switch (change.Kind) {
-    case TListChange::TKind::New:
-      return tr("New: %1").arg(device);
-    case TListChange::TKind::Missing:
-      return tr("Missing: %1").arg(device);
-    case TListChange::TKind::Changed:
-      break;
-  }
-  QStringList fields;
-  for (const TListChange::TField& field : change.Fields)
-    fields << tr("%1 \"%2\" -> \"%3\"").arg(CoreText(field.Name), window_.Shown(field.Before), window_.Shown(field.After));
-  return tr("Changed: %1 %2").arg(address, fields.join(", "));
+  return QString::fromStdString(
+      ChangeLine(change, SaidInWindow, [this](const std::string& bytes) { return window_.Shown(bytes).toStdString(); }));
 }
 
 QString TScan::ChangeWordsShown(const std::vector<TListChange>& changes) {
