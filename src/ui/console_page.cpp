@@ -24,7 +24,7 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
     : window_(window), lbTelnet(sessionLabel) {
   layout.Place(new QLabel(tr("IP address"), page), "Label4", 16, 10, -1, 17);
   edTelnetIP = layout.Place(new TIPEdit(page), "edTelnetIP", 80, 8, 185);
-  btTelnet = layout.Place(new QPushButton(tr("Connect"), page), "btTelnet", 556, 12, 76, 25);
+  btTelnet = layout.Place(new QPushButton(tr("Connect"), page), "btTelnet", 546, 12, 86, 25);
   btTelnet->setDefault(true);
   mmScreen = layout.Place(new TConsoleScreen(page), "mmScreen", 0, 40, 641, 385);
 

@@ -127,7 +127,10 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
   resize(1000, 640);
   cbDevice_ = new QComboBox(this);
   cbDevice_->setObjectName("cbHistoryDevice");
-  cbDevice_->setMinimumWidth(320);
+  // Room for an address, a usual name and the type in any font: the window
+  // is at least that wide, a longer name is elided.
+  cbDevice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbDevice_->setMinimumContentsLength(44);
   cbRange_ = new QComboBox(this);
   cbRange_->setObjectName("cbHistoryRange");
   cbRange_->addItems({tr("Last hour"), tr("Last 24 hours"), tr("Last 7 days"), tr("All"), tr("From - to")});

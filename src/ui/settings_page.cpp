@@ -75,10 +75,10 @@ TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, TWindowServic
   for (TCodePage codePage : {TCodePage::Latin1, TCodePage::Windows1251}) cbCodePage->addItem(CodePageName(codePage));
   cbCodePage->setToolTip(tr("How names, locations and communities that are not UTF-8 are shown and typed"));
   layout.LabelLeftOf(cbCodePage, tr("Device text code page"));
-  edProfiles = layout.Edit(gbMisc, "edProfiles", 124, 88, 125, true);
+  edProfiles = layout.Edit(gbMisc, "edProfiles", 124, 88, 115, true);
   edProfiles->setToolTip(tr("The credential profiles a scan tries at each address, in order"));
   layout.LabelLeftOf(edProfiles, tr("SNMP profiles"));
-  btProfiles = layout.Place(new QPushButton(tr("Edit..."), gbMisc), "btProfiles", 256, 86, 73, 25);
+  btProfiles = layout.Place(new QPushButton(tr("Edit..."), gbMisc), "btProfiles", 246, 86, 83, 25);
   cbLanguage = layout.Place(new QComboBox(gbMisc), "cbLanguage", 204, 120, 125);
   // Each language is named in itself, so that whoever reads it finds theirs.
   cbLanguage->addItem(tr("As the system"), LanguageSettingText(TLanguageSetting::System));

@@ -1,13 +1,19 @@
 // The window at the desktop fonts operators use, in each of its languages:
 // every caption, value and list entry shown whole, the arrangement kept.
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 
+#include "history_window.h"
 #include "interface_translation.h"
 #include "window_fixture.h"
 
@@ -42,9 +48,69 @@ std::string Clipping(const QWidget* widget) {
   return "";
 }
 
+// Whether text, drawn in widget's font, fits a width.
+bool Fits(const QWidget* widget, QString text, int width) {
+  text.remove('&');  // a mnemonic's marker is not drawn
+  return widget->fontMetrics().horizontalAdvance(text) <= width;
+}
+
+// Each text of top's visible widgets that is cut, elided or covered: what
+// the operator would not read whole, named by widget and text.
+std::vector<std::string> CutTexts(const QWidget* top) {
+  std::vector<std::string> cut;
+  const auto note = [&](const QWidget* widget, const QString& text, const std::string& how) {
+    cut.push_back(widget->objectName().toStdString() + " '" + text.toStdString() + "' " + how);
+  };
+  for (const QWidget* widget : top->findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->parentWidget()->inherits("QStatusBar")) continue;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+      if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull()) continue;
+      if (label->width() < label->sizeHint().width()) note(label, label->text(), "is cut");
+      if (const std::string clipping = Clipping(label); !clipping.empty()) note(label, label->text(), clipping);
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+      if (edit->isReadOnly() && edit->text().endsWith(QChar(0x2026))) note(edit, edit->toolTip(), "is elided");
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+      // The choices of a parameter may be longer than their box: it elides them and shows them whole as tooltip.
+      if (combo->currentText().isEmpty() || combo->inherits("TChoiceBox")) continue;
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+      if (!Fits(combo, combo->currentText(), field.width())) note(combo, combo->currentText(), "is wider than its box");
+    } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      if (!button->text().isEmpty() && !Fits(button, button->text(), inside.width()))
+        note(button, button->text(), "is wider than its button");
+    } else if (const auto* check = qobject_cast<const QCheckBox*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(check);
+      const QRect inside = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+      if (!Fits(check, check->text(), inside.width())) note(check, check->text(), "is wider than its box");
+    } else if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
+      if (!Fits(box, box->title(), box->width())) note(box, box->title(), "is wider than its group");
+    } else if (const auto* header = qobject_cast<const QHeaderView*>(widget)) {
+      if (header->orientation() != Qt::Horizontal || !header->model()) continue;
+      const int padding = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+      for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section) || section == header->count() - 1) continue;
+        const QString text = header->model()->headerData(section, Qt::Horizontal).toString();
+        if (!Fits(header, text, header->sectionSize(section) - padding)) note(header, text, "is wider than its column");
+      }
+    }
+  }
+  return cut;
+}
+
 class LayoutTest : public WithSuiteLab<kLayoutLab, WindowTest>,
                    public ::testing::WithParamInterface<std::tuple<app::TInterfaceLanguage, int>> {
  protected:
+  void UseFont(int points) {
+    QFont font("DejaVu Sans");
+    font.setPointSize(points);
+    QApplication::setFont(font);
+  }
   void TearDown() override {
     window_.reset();
     translation_.reset();
@@ -63,35 +129,13 @@ std::string LanguageAndPoints(const ::testing::TestParamInfo<LayoutTest::ParamTy
 }
 
 TEST_P(LayoutTest, EveryTextIsShownWhole) {
-  QFont font("DejaVu Sans");
-  font.setPointSize(std::get<1>(GetParam()));
-  QApplication::setFont(font);
+  UseFont(std::get<1>(GetParam()));
   Start(SettingsFile("127.0.0.240", "127.0.0.240"), kList, true);
   ASSERT_TRUE(WaitForWork("state Fill data"));
   for (QWidget* page : {Control<QWidget>("tsManage"), Control<QWidget>("tsTelnet"), Control<QWidget>("tsSettings")}) {
     Control<QTabWidget>("PageControl")->setCurrentWidget(page);
     QApplication::processEvents();
-    for (const QLabel* label : window_->findChildren<QLabel*>()) {
-      if (!label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
-      if (label->parentWidget()->inherits("QStatusBar")) continue;
-      EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-      EXPECT_EQ(Clipping(label), "") << label->text().toStdString();
-    }
-    for (const QLineEdit* edit : window_->findChildren<QLineEdit*>()) {
-      if (!edit->isVisible() || edit->text().isEmpty() || !edit->isReadOnly()) continue;
-      EXPECT_FALSE(edit->text().endsWith(QChar(0x2026))) << edit->objectName().toStdString() << " "
-                                                        << edit->toolTip().toStdString();
-    }
-    for (const QComboBox* combo : window_->findChildren<QComboBox*>()) {
-      if (!combo->isVisible() || combo->currentText().isEmpty()) continue;
-      QStyleOptionComboBox option;
-      option.initFrom(combo);
-      const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-      // The choices of a parameter may be longer than their box: it elides them and shows them whole as tooltip.
-      if (combo->inherits("TChoiceBox")) continue;
-      EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width())
-          << combo->objectName().toStdString() << " " << combo->currentText().toStdString();
-    }
+    EXPECT_EQ(CutTexts(window_.get()), std::vector<std::string>{}) << page->objectName().toStdString();
   }
   // Each code page's and language's name fits its box, not only the one chosen.
   for (const char* name : {"cbCodePage", "cbLanguage"}) {
@@ -105,6 +149,34 @@ TEST_P(LayoutTest, EveryTextIsShownWhole) {
   }
   // The window grows with the font, never below its usual size.
   EXPECT_GE(window_->findChild<QWidget*>("client")->width(), 652);
+}
+
+TEST_P(LayoutTest, TheOtherWindowsShowTheirTextsWhole) {
+  UseFont(std::get<1>(GetParam()));
+  Start(SettingsFile("127.0.0.240", "127.0.0.240"), kList, true);
+  ASSERT_TRUE(WaitForWork("state Fill data"));
+  Seam().FlushHistory();
+  for (const char* action : {"itmFleet", "itmEvents", "itmHistory"}) window_->findChild<QAction*>(action)->trigger();
+  auto* history = window_->findChild<app::THistoryWindow*>("frmHistory");
+  ASSERT_NE(history, nullptr);
+  // The device's name is in its box and its plot drawn.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !history->Loading() && !history->findChild<QComboBox*>("cbHistoryDevice")->currentText().isEmpty(); },
+      10000));
+  // The profile editor with every row an SNMPv3 profile has.
+  Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
+  Control<QPushButton>("btProfiles")->click();
+  auto* profiles = window_->findChild<QDialog*>("dlProfiles");
+  ASSERT_NE(profiles, nullptr);
+  profiles->findChild<QPushButton*>("btAddProfile")->click();
+  profiles->findChild<QComboBox*>("cbProfileVersion")->setCurrentText("SNMPv3");
+  profiles->findChild<QComboBox*>("cbProfileLevel")->setCurrentText("authPriv");
+  QApplication::processEvents();
+  for (const char* name : {"FleetWindow", "EventsWindow", "frmHistory", "dlProfiles"}) {
+    const QWidget* other = window_->findChild<QWidget*>(name);
+    ASSERT_TRUE(other && other->isVisible()) << name;
+    EXPECT_EQ(CutTexts(other), std::vector<std::string>{}) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, LayoutTest,
