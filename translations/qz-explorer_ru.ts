@@ -1315,6 +1315,14 @@
         <source>%1 ms</source>
         <translation>%1 мс</translation>
     </message>
+    <message>
+        <source>SNMP profile</source>
+        <translation>Профиль SNMP</translation>
+    </message>
+    <message>
+        <source>not asked</source>
+        <translation>не опрашивается</translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TFleetWatch</name>

@@ -113,8 +113,11 @@ TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& 
   if (!profile) {
     if (choice.V3Only)
       access.Refusal = Formatted(kV3OnlyRefusal, {address});
+    else
+      access.Profile = kV1ProfileName;
     return access;
   }
+  access.Profile = profile->Name;
   if (profile->Version == TSnmpVersion::V1)
     access.Community = write ? profile->WriteCommunity : profile->ReadCommunity;
   else

@@ -67,6 +67,9 @@ struct TDeviceAccess {
   std::shared_ptr<const snmp::TCredentials> Credentials;
   std::string Community;
   std::string Refusal;
+  // The name of the profile it is asked with (kV1ProfileName for the
+  // settings file's); empty when it may not be asked.
+  std::string Profile;
 };
 TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& remembered, const std::string& address,
                        bool write);

@@ -46,9 +46,10 @@ void TFleetTableModel::Update() {
 }
 
 QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const kTitles[] = {QT_TR_NOOP("State"),  QT_TR_NOOP("Address"),     QT_TR_NOOP("sysName"),
-                                        QT_TR_NOOP("sysLocation"), QT_TR_NOOP("Type"), QT_TR_NOOP("Alarms"),
-                                        QT_TR_NOOP("Values"), QT_TR_NOOP("Last answer"), QT_TR_NOOP("Ping")};
+  static const char* const kTitles[] = {QT_TR_NOOP("State"),       QT_TR_NOOP("Address"), QT_TR_NOOP("sysName"),
+                                        QT_TR_NOOP("sysLocation"), QT_TR_NOOP("Type"),    QT_TR_NOOP("SNMP profile"),
+                                        QT_TR_NOOP("Alarms"),      QT_TR_NOOP("Values"),  QT_TR_NOOP("Last answer"),
+                                        QT_TR_NOOP("Ping")};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
   return tr(kTitles[section]);
 }
@@ -70,6 +71,11 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       return window_.Shown(row.Device.SysLocation);
     case Type:
       return window_.Shown(row.Device.DeviceType);
+    case Profile: {
+      const GlobalData& data = window_.Data();
+      const TDeviceAccess access = AccessOf(data.Profiles, data.RememberedProfiles, row.Device.Address, false);
+      return access.Refusal.empty() ? QString::fromStdString(access.Profile) : tr("not asked");
+    }
     case Alarms: {
       if (!seen) return {};
       QStringList alarms;
@@ -149,7 +155,7 @@ bool TFleetFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
     return false;
   if (text_.isEmpty()) return true;
   for (const int column : {TFleetTableModel::Address, TFleetTableModel::Name, TFleetTableModel::Location,
-                           TFleetTableModel::Type})
+                           TFleetTableModel::Type, TFleetTableModel::Profile})
     if (model->index(sourceRow, column, sourceParent).data().toString().contains(text_, Qt::CaseInsensitive))
       return true;
   return false;
@@ -217,8 +223,10 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
   connect(table_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) { ShowMenu(at); });
   connect(&watch, &TFleetWatch::RowsChanged, this, [this] {
     model_->Update();
+    ShowProfiles();
     ShowSummary();
   });
+  ShowProfiles();
   ShowSummary();
   resize(1200, 440);
   for (const int column : {TFleetTableModel::State, TFleetTableModel::Address, TFleetTableModel::Type,
@@ -230,6 +238,11 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
   table_->setColumnWidth(TFleetTableModel::Location, 8 * em);
   table_->setColumnWidth(TFleetTableModel::Alarms, 12 * em);
   table_->setColumnWidth(TFleetTableModel::Values, 20 * em);
+}
+
+void TFleetWindow::ShowProfiles() {
+  // Without credential profiles every device is asked with the settings' SNMPv1.
+  table_->setColumnHidden(TFleetTableModel::Profile, !window_.Data().Profiles.Configured());
 }
 
 int TFleetWindow::CurrentDeviceRow() const {

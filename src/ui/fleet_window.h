@@ -21,7 +21,7 @@ class TFleetTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { State, Address, Name, Location, Type, Alarms, Values, LastAnswer, Ping, ColumnCount };
+  enum Column { State, Address, Name, Location, Type, Profile, Alarms, Values, LastAnswer, Ping, ColumnCount };
   // What the columns sort by, and whether a row needs attention.
   static constexpr int kSortRole = Qt::UserRole;
   static constexpr int kAttentionRole = Qt::UserRole + 1;
@@ -70,6 +70,7 @@ class TFleetWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ShowProfiles();
   // The device row of the table's current row; -1 for none.
   int CurrentDeviceRow() const;
   void PickCurrent();

@@ -175,10 +175,7 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void LoadProfiles();
   void SaveConf();
   void ConfChanged() override { SaveConf(); }
-  void ProfilesChanged() override {
-    SaveConf();
-    LoadProfiles();
-  }
+  void ProfilesChanged() override;
   // Shows every device text again after the code page changed.
   void CodePageChanged() override;
   void PingSwitched(bool on) override;

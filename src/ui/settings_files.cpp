@@ -5,6 +5,7 @@
 #include "device_panel.h"
 #include "core_text.h"
 #include "exception_report.h"
+#include "fleet_watch.h"
 #include "main_window.h"
 #include "settings_page.h"
 #include "text_file.h"
@@ -39,6 +40,13 @@ void TfrmMain::LoadProfiles() {
   QStringList said;
   for (const std::string& problem : problems) said << CoreText(problem);
   if (!said.isEmpty()) ShowNotice("SNMP: " + said.join("; "));
+}
+
+void TfrmMain::ProfilesChanged() {
+  SaveConf();
+  LoadProfiles();
+  // The Fleet window names the profile each device is asked with.
+  if (fleet_) fleet_->ListChanged();
 }
 
 std::string TfrmMain::ValidateNumberSettings() {

@@ -1,17 +1,21 @@
 // Credential profiles in the window: a scan finds each device with the
 // profile it answers, and the panel reads and writes each with its own.
 #include <filesystem>
+#include <map>
 #include <set>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "capture.h"
+#include "fleet_window.h"
 #include "peers.h"
 #include "usm.h"
 #include "window_fixture.h"
@@ -47,6 +51,20 @@ class ProfilesWindowTest : public WithSuiteLab<kProfilesLab, WindowTest> {
     std::filesystem::permissions(WorkingFile("QZsecrets.conf"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
+  // The Fleet window's SNMP profile of each listed device, by address; none
+  // while the column is hidden.
+  std::map<std::string, std::string> FleetProfiles() {
+    window_->findChild<QAction*>("itmFleet")->trigger();
+    auto* table = window_->findChild<QTableView*>("tvFleet");
+    EXPECT_NE(table, nullptr);
+    std::map<std::string, std::string> profiles;
+    if (!table || table->isColumnHidden(qz::app::TFleetTableModel::Profile)) return profiles;
+    const QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+      profiles[model->index(row, qz::app::TFleetTableModel::Address).data().toString().toStdString()] =
+          model->index(row, qz::app::TFleetTableModel::Profile).data().toString().toStdString();
+    return profiles;
+  }
   // Whether every request sent to the SNMPv3 device from index from on is an
   // SNMPv3 message that carries no community.
   static bool OnlySnmpv3Sent(const UdpCapture& capture, size_t from) {
@@ -71,6 +89,7 @@ TEST_F(ProfilesWindowTest, ADeviceFoundWithItsProfileIsReadAndWrittenWithItAlone
   const std::string remembered = ReadFileBytes(WorkingFile("QZprofiles.cfg"));
   EXPECT_EQ(remembered.substr(remembered.find('\n') + 1), "127.0.0.133\tsite\r\n");
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZcommunities.cfg")), "");
+  EXPECT_EQ(FleetProfiles(), (std::map<std::string, std::string>{{"127.0.0.131", "v1"}, {"127.0.0.133", "site"}}));
 
   for (const bool restarted : {false, true}) {
     SCOPED_TRACE(restarted ? "after a restart" : "after the scan");
@@ -115,6 +134,8 @@ TEST_F(ProfilesWindowTest, OnlySnmpv3KeepsADeviceWithoutAnSnmpv3ProfileUnasked) 
             "Device at 127.0.0.131 cannot be asked: SNMP/V3Only is set and 127.0.0.131 was not found with an SNMPv3 "
             "profile (scan again)");
   EXPECT_TRUE(capture.SentTo("127.0.0.131").empty());
+  EXPECT_EQ(FleetProfiles(),
+            (std::map<std::string, std::string>{{"127.0.0.131", "not asked"}, {"127.0.0.133", "site"}}));
   const size_t from = capture.SentTo("127.0.0.133").size();
   ASSERT_NO_FATAL_FAILURE(Select(1));
   EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Secured unit");
@@ -125,8 +146,11 @@ TEST_F(ProfilesWindowTest, OnlySnmpv3KeepsADeviceWithoutAnSnmpv3ProfileUnasked) 
 // nothing is kept; what is kept goes to the conf, its secrets to the
 // secrets file, the owner's alone, and applies at once.
 TEST_F(ProfilesWindowTest, TheSettingsPageKeepsProfilesAndTheirSecretsApart) {
-  Start(SettingsFile("127.0.0.131", "127.0.0.133", "false", "200", "1"), std::nullopt);
+  Start(SettingsFile("127.0.0.131", "127.0.0.133", "false", "200", "1"),
+        kListHeader + "127.0.0.133\tSecured unit\tWest\tQZ300\tSNMP station vers. 1.06 \r\n");
   EXPECT_EQ(Control<QLineEdit>("edProfiles")->text(), "v1");
+  // Every device asked with the settings' SNMPv1: no profile to name.
+  EXPECT_EQ(FleetProfiles(), (std::map<std::string, std::string>{}));
   QTest::mouseClick(Control<QPushButton>("btProfiles"), Qt::LeftButton);
   auto* dialog = window_->findChild<QDialog*>("dlProfiles");
   ASSERT_TRUE(dialog && dialog->isVisible());
@@ -162,6 +186,7 @@ TEST_F(ProfilesWindowTest, TheSettingsPageKeepsProfilesAndTheirSecretsApart) {
                 (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
             std::filesystem::perms::none);
   EXPECT_EQ(Control<QLineEdit>("edProfiles")->text(), "v1, site");
+  EXPECT_EQ(FleetProfiles(), (std::map<std::string, std::string>{{"127.0.0.133", "v1"}}));
   ASSERT_NE(Seam().State().Profiles.Named("site"), nullptr);
   EXPECT_EQ(Seam().State().Profiles.Named("site")->User.Auth, qz::snmp::TAuthProtocol::Sha512);
 }
