@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
@@ -45,6 +46,7 @@ constexpr int64_t kShortestFitMs = 5 * 60 * 1000;
 constexpr int64_t kRefreshMs = 30'000;
 // Points of a plot beyond which it is drawn without antialiasing.
 constexpr qsizetype kMostAntialiasedPoints = 5'000;
+constexpr int kMostValuesListWidth = 200;
 
 QString TimeText(int64_t at) {
   return QDateTime::fromMSecsSinceEpoch(at).toString(THistoryWindow::tr("yyyy-MM-dd HH:mm:ss"));
@@ -124,7 +126,7 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
     : QWidget(parent, Qt::Window), settings_(std::move(settings)) {
   setObjectName("frmHistory");
   setWindowTitle(tr("QZ Explorer - History"));
-  resize(1000, 640);
+  resize(1100, 640);
   cbDevice_ = new QComboBox(this);
   cbDevice_->setObjectName("cbHistoryDevice");
   // Room for an address, a usual name and the type in any font: the window
@@ -150,7 +152,7 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
   png->setObjectName("btHistoryPng");
   lsValues_ = new QListWidget(this);
   lsValues_->setObjectName("lsHistoryValues");
-  lsValues_->setMaximumWidth(200);
+  lsValues_->setFixedWidth(kMostValuesListWidth);
   chartView_ = new TPlotView(new QChart, this, [this] { BackToChosenRange(); });
   zoomSettled_ = new QTimer(this);
   zoomSettled_->setSingleShot(true);
@@ -371,6 +373,10 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(std::find(hidden.begin(), hidden.end(), object) == hidden.end() ? Qt::Checked : Qt::Unchecked);
     }
+    // As wide as its captions: the plot's axes and legend need the room.
+    const int scrollBar = lsValues_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lsValues_);
+    lsValues_->setFixedWidth(std::clamp(lsValues_->sizeHintForColumn(0) + 2 * lsValues_->frameWidth() + scrollBar,
+                                        8 * fontMetrics().horizontalAdvance('m'), kMostValuesListWidth));
   }
   auto* chart = new QChart;
   // The title says whose history of when: it goes with an exported picture.
