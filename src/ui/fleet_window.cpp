@@ -230,7 +230,7 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
   ShowSummary();
   resize(1200, 440);
   for (const int column : {TFleetTableModel::State, TFleetTableModel::Address, TFleetTableModel::Type,
-                           TFleetTableModel::LastAnswer})
+                           TFleetTableModel::Profile, TFleetTableModel::LastAnswer})
     table_->resizeColumnToContents(column);
   const int em = fontMetrics().horizontalAdvance('m');
   table_->setColumnWidth(TFleetTableModel::State, std::max(table_->columnWidth(TFleetTableModel::State), 11 * em));

@@ -1,5 +1,7 @@
 // The window at the desktop fonts operators use, in each of its languages:
 // every caption, value and list entry shown whole, the arrangement kept.
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -96,7 +98,8 @@ std::vector<std::string> CutTexts(const QWidget* top) {
       for (int section = 0; section < header->count(); ++section) {
         if (header->isSectionHidden(section) || section == header->count() - 1) continue;
         const QString text = header->model()->headerData(section, Qt::Horizontal).toString();
-        if (!Fits(header, text, header->sectionSize(section) - padding)) note(header, text, "is wider than its column");
+        if (!Fits(header, text, header->sectionSize(section) - padding))
+          note(header->parentWidget(), text, "is wider than its column");
       }
     }
   }
@@ -153,6 +156,11 @@ TEST_P(LayoutTest, EveryTextIsShownWhole) {
 
 TEST_P(LayoutTest, TheOtherWindowsShowTheirTextsWhole) {
   UseFont(std::get<1>(GetParam()));
+  // A credential profile in use: the Fleet window shows each device's.
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), "[SNMP]\r\nProfiles = v1, site\r\n[Profile site]\r\nVersion = 2c\r\n");
+  WriteFileBytes(WorkingFile("QZsecrets.conf"), "[site]\r\nCommunity = sitewide\r\n");
+  std::filesystem::permissions(WorkingFile("QZsecrets.conf"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   Start(SettingsFile("127.0.0.240", "127.0.0.240"), kList, true);
   ASSERT_TRUE(WaitForWork("state Fill data"));
   Seam().FlushHistory();
