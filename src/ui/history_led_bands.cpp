@@ -1,30 +1,14 @@
 #include "history_led_bands.h"
 
-#include <QDateTimeAxis>
-#include <QGraphicsSceneHoverEvent>
 #include <QPainter>
-#include <QValueAxis>
 
 namespace qz::app {
 
 THistoryLedBands::THistoryLedBands(QChart* chart, QAbstractSeries* anchor, std::vector<TLane> lanes, THovered hovered)
-    : QGraphicsObject(chart), chart_(chart), anchor_(anchor), lanes_(std::move(lanes)), hovered_(std::move(hovered)) {
-  setAcceptHoverEvents(true);
+    : THistoryPlotOverlay(chart, {anchor}), anchor_(anchor), lanes_(std::move(lanes)), hovered_(std::move(hovered)) {
   // Below the lines of values and pings, above the plot's background.
   setZValue(1);
-  // A layout, a zoom or a pan moves the runs.
-  const auto moved = [this] {
-    prepareGeometryChange();
-    update();
-  };
-  connect(chart_, &QChart::plotAreaChanged, this, moved);
-  for (QAbstractAxis* axis : anchor_->attachedAxes()) {
-    if (auto* times = qobject_cast<QDateTimeAxis*>(axis)) connect(times, &QDateTimeAxis::rangeChanged, this, moved);
-    if (auto* values = qobject_cast<QValueAxis*>(axis)) connect(values, &QValueAxis::rangeChanged, this, moved);
-  }
 }
-
-QRectF THistoryLedBands::boundingRect() const { return chart_->plotArea(); }
 
 QRectF THistoryLedBands::Place(size_t lane, const history::TLedRun& run) const {
   const double base = static_cast<double>(lanes_.size() - 1 - lane) + 0.15;
@@ -46,14 +30,14 @@ void THistoryLedBands::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     }
 }
 
-void THistoryLedBands::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+bool THistoryLedBands::ShowAt(QPointF position) {
   for (size_t lane = 0; lane < lanes_.size(); ++lane)
     for (const history::TLedRun& run : lanes_[lane].Runs)
-      if (Place(lane, run).adjusted(-0.5, 0, 0.5, 0).contains(event->pos())) {
-        hovered_(lanes_[lane].Caption, run.State,
-                 static_cast<int64_t>(chart_->mapToValue(event->pos(), anchor_).x()));
-        return;
+      if (Place(lane, run).adjusted(-0.5, 0, 0.5, 0).contains(position)) {
+        hovered_(lanes_[lane].Caption, run.State, static_cast<int64_t>(chart_->mapToValue(position, anchor_).x()));
+        return true;
       }
+  return false;
 }
 
 }  // namespace qz::app

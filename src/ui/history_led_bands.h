@@ -3,14 +3,13 @@
 // lane, coloured by state, painted by one item over the plot area. A year of
 // runs as area series cost the window's thread over 100 ms at every layout
 // (their paths are stroked and clipped); rectangles cost a few.
-#include <QChart>
 #include <QColor>
-#include <QGraphicsObject>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
+#include "history_plot_overlay.h"
 #include "plot_points.h"
 
 namespace qz::app {
@@ -20,7 +19,7 @@ inline const char* const kLedStateNames[] = {QT_TRANSLATE_NOOP("THistoryWindow",
                                              QT_TRANSLATE_NOOP("THistoryWindow", "unknown"),
                                              QT_TRANSLATE_NOOP("THistoryWindow", "alarm")};
 
-class THistoryLedBands : public QGraphicsObject {
+class THistoryLedBands : public THistoryPlotOverlay {
  public:
   struct TLane {
     QString Caption;
@@ -33,16 +32,14 @@ class THistoryLedBands : public QGraphicsObject {
   // the lanes' axis, the first lane on top.
   THistoryLedBands(QChart* chart, QAbstractSeries* anchor, std::vector<TLane> lanes, THovered hovered);
 
-  QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  protected:
-  void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+  bool ShowAt(QPointF position) override;
 
  private:
   QRectF Place(size_t lane, const history::TLedRun& run) const;
 
-  QChart* chart_;
   QAbstractSeries* anchor_;
   std::vector<TLane> lanes_;
   THovered hovered_;

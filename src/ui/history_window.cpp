@@ -31,6 +31,7 @@
 #include "counted_text.h"
 #include "description_file.h"
 #include "history_led_bands.h"
+#include "history_value_lines.h"
 #include "history_recorder.h"
 #include "plot_points.h"
 #include "text.h"
@@ -404,6 +405,8 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   };
   std::map<std::string, TUnitAxis> units;
   size_t readings = 0;
+  std::vector<THistoryValueLines::TLine> valueLines;
+  qsizetype valuePoints = 0;
   // Readings further apart than this are a time the device did not answer.
   const int64_t gap = std::max<int64_t>(3 * kRefreshMs, 3 * (loaded.To - loaded.From) / std::max(1, loaded.Columns));
   double high = 1, span = 1;
@@ -421,28 +424,24 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       entry->second.Low = std::min(entry->second.Low, bucket.Min);
       entry->second.High = std::max(entry->second.High, bucket.Max);
     }
-    const QString name = QString::fromStdString(object);
-    QColor colour;
+    auto* series = new QLineSeries;
+    series->setName(QString::fromStdString(object));
+    chart->addSeries(series);
+    series->attachAxis(time);
+    series->attachAxis(entry->second.Axis);
+    THistoryValueLines::TLine& line = valueLines.emplace_back(THistoryValueLines::TLine{series, {}});
     for (const auto& piece : history::SplitAtGaps(history::EnvelopePoints(buckets), gap)) {
-      auto* series = new QLineSeries;
-      series->setName(name);
-      for (const history::TPoint& point : piece) series->append(static_cast<qreal>(point.At), point.Value);
-      chart->addSeries(series);
-      series->attachAxis(time);
-      series->attachAxis(entry->second.Axis);
-      // The pieces of one value are one line with gaps: one colour, one legend entry.
-      if (colour.isValid()) {
-        series->setColor(colour);
-        for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
-      }
-      colour = series->color();
-      connect(series, &QLineSeries::hovered, this, [name](const QPointF& point, bool state) {
-        if (state)
-          QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(name).arg(point.y()).arg(
-                                                 TimeText(static_cast<int64_t>(point.x()))));
-      });
+      std::vector<QPointF>& points = line.Pieces.emplace_back();
+      points.reserve(piece.size());
+      for (const history::TPoint& point : piece) points.emplace_back(static_cast<qreal>(point.At), point.Value);
+      valuePoints += static_cast<qsizetype>(piece.size());
     }
   }
+  THistoryValueLines* lines = nullptr;
+  if (!valueLines.empty())
+    lines = new THistoryValueLines(chart, std::move(valueLines), [](const QString& name, double value, int64_t at) {
+      QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(name).arg(value).arg(TimeText(at)));
+    });
   // The LED bands take the lowest part of the plot, more of it the more
   // LEDs there are; each unit's values stand above them, up to near the top.
   const double ledShare = loaded.Leds.empty() ? 0.0 : std::clamp(0.06 * static_cast<double>(loaded.Leds.size()), 0.3, 0.6);
@@ -480,9 +479,11 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       chart->addSeries(named);
     }
     for (QLegendMarker* marker : chart->legend()->markers(anchor)) marker->setVisible(false);
-    new THistoryLedBands(chart, anchor, std::move(bands), [](const QString& caption, int state, int64_t at) {
+    auto* ledBands = new THistoryLedBands(chart, anchor, std::move(bands), [](const QString& caption, int state,
+                                                                             int64_t at) {
       QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(caption, tr(kLedStateNames[state]), TimeText(at)));
     });
+    if (lines) lines->PassHoversOnTo(ledBands);
   }
   size_t pings = 0;
   double longest = 1;
@@ -561,7 +562,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   // Antialiasing costs the window's thread most where a plot holds most (a
   // year's plot waited 126 ms for it at 1000 px): thousands of points are
   // drawn without it.
-  qsizetype points = 0;
+  qsizetype points = valuePoints;
   for (QAbstractSeries* series : chart->series())
     if (const auto* line = qobject_cast<QXYSeries*>(series)) points += line->count();
   chartView_->setRenderHint(QPainter::Antialiasing, points <= kMostAntialiasedPoints);

@@ -1,11 +1,14 @@
 // The device history as the window records it, against the lab, and the
 // history window on what was recorded.
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <set>
 
 #include <QAction>
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -13,8 +16,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "history_generator.h"
 #include "history_recorder.h"
@@ -336,6 +341,38 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
     return std::abs(there.x() - nineOClock().x()) <= 2;
   };
   EXPECT_TRUE(nearNine(doorsAlarmFrom()));
+  // The pointer on a value's line is told the value; in the door's lane,
+  // below the lines, the door's state then.
+  const auto toolTipAt = [&](const std::function<bool(QAbstractSeries*)>& placing, double hour, double y) {
+    QChart* chart = view->chart();
+    QAbstractSeries* series = nullptr;
+    for (QAbstractSeries* each : chart->series())
+      if (placing(each)) series = each;
+    if (!series) return QString("no series");
+    QToolTip::hideText();
+    const QPointF at = chart->mapToPosition(QPointF(static_cast<qreal>(kDay) + hour * 3'600'000, y), series);
+    const QPoint local = view->mapFromScene(chart->mapToScene(at));
+    QMouseEvent move(QEvent::MouseMove, local, view->viewport()->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    WaitUntil([] { return QToolTip::isVisible(); }, 1000);
+    return QToolTip::text();
+  };
+  const QString noon = toolTipAt([](QAbstractSeries* series) { return series->name() == "Temp., C"; }, 12.5,
+                                 21 + 4 * std::sin(3.5 / 24 * 2 * M_PI));
+  EXPECT_TRUE(noon.startsWith("Temp., C: 24.") && noon.contains(" 12:")) << noon.toStdString();
+  const auto lanes = [](QAbstractSeries* series) {
+    for (QAbstractAxis* axis : series->attachedAxes())
+      if (qobject_cast<QCategoryAxis*>(axis)) return true;
+    return false;
+  };
+  const QStringList laneNames = [&] {
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
+      if (auto* category = qobject_cast<QCategoryAxis*>(axis)) return category->categoriesLabels();
+    return QStringList{};
+  }();
+  const QString door = toolTipAt(lanes, 9.5, laneNames.indexOf("Door") + 0.5);
+  EXPECT_TRUE(door.startsWith("Door: alarm at ") && door.contains(" 09:")) << door.toStdString();
   QTest::keyClick(view, Qt::Key_Plus);
   QTest::keyClick(view, Qt::Key_Plus);
   // After the zoom settles, the buckets are those of the shown part only.
