@@ -28,7 +28,7 @@ THistoryPlotOverlay::THistoryPlotOverlay(QChart* chart, const std::vector<QAbstr
 }
 
 void THistoryPlotOverlay::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-  if (!ShowAt(event->pos()) && below_) below_->ShowAt(event->pos());
+  ShowAtOrBelow(event->pos());
 }
 
 }  // namespace qz::app

@@ -16,7 +16,7 @@ class THistoryPlotOverlay : public QGraphicsObject {
  public:
   QRectF boundingRect() const override { return chart_->plotArea(); }
   // Overlays cover the whole plot, so the upper one takes every hover:
-  // what it has nothing at, it passes on to below.
+  // what it has nothing at, it passes on to below (and that one on).
   void PassHoversOnTo(THistoryPlotOverlay* below) { below_ = below; }
 
  protected:
@@ -26,6 +26,7 @@ class THistoryPlotOverlay : public QGraphicsObject {
   // Says what lies at position (the chart's coordinates); false for nothing.
   virtual bool ShowAt(QPointF position) = 0;
   void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+  bool ShowAtOrBelow(QPointF position) { return ShowAt(position) || (below_ && below_->ShowAtOrBelow(position)); }
 
   QChart* chart_;
 

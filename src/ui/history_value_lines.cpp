@@ -91,7 +91,7 @@ bool THistoryValueLines::ShowAt(QPointF position) {
           toldLine = &lines_[line];
         }
   if (!told) return false;
-  hovered_(toldLine->Series->name(), told->y(), static_cast<int64_t>(told->x()));
+  hovered_(toldLine->Series, told->y(), static_cast<int64_t>(told->x()));
   return true;
 }
 

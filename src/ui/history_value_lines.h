@@ -22,8 +22,8 @@ class THistoryValueLines : public THistoryPlotOverlay {
     QLineSeries* Series;
     std::vector<std::vector<QPointF>> Pieces;  // times and values
   };
-  // Told the value's name, the value and the time of the point under the pointer.
-  using THovered = std::function<void(const QString& name, double value, int64_t at)>;
+  // Told the line's series, the value and the time of the point under the pointer.
+  using THovered = std::function<void(const QLineSeries* series, double value, int64_t at)>;
   THistoryValueLines(QChart* chart, std::vector<TLine> lines, THovered hovered);
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

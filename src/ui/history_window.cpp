@@ -31,6 +31,7 @@
 #include "counted_text.h"
 #include "description_file.h"
 #include "history_led_bands.h"
+#include "history_marks.h"
 #include "history_value_lines.h"
 #include "history_recorder.h"
 #include "plot_points.h"
@@ -406,7 +407,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   std::map<std::string, TUnitAxis> units;
   size_t readings = 0;
   std::vector<THistoryValueLines::TLine> valueLines;
-  qsizetype valuePoints = 0;
+  qsizetype linePoints = 0;
   // Readings further apart than this are a time the device did not answer.
   const int64_t gap = std::max<int64_t>(3 * kRefreshMs, 3 * (loaded.To - loaded.From) / std::max(1, loaded.Columns));
   double high = 1, span = 1;
@@ -434,14 +435,9 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       std::vector<QPointF>& points = line.Pieces.emplace_back();
       points.reserve(piece.size());
       for (const history::TPoint& point : piece) points.emplace_back(static_cast<qreal>(point.At), point.Value);
-      valuePoints += static_cast<qsizetype>(piece.size());
+      linePoints += static_cast<qsizetype>(piece.size());
     }
   }
-  THistoryValueLines* lines = nullptr;
-  if (!valueLines.empty())
-    lines = new THistoryValueLines(chart, std::move(valueLines), [](const QString& name, double value, int64_t at) {
-      QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(name).arg(value).arg(TimeText(at)));
-    });
   // The LED bands take the lowest part of the plot, more of it the more
   // LEDs there are; each unit's values stand above them, up to near the top.
   const double ledShare = loaded.Leds.empty() ? 0.0 : std::clamp(0.06 * static_cast<double>(loaded.Leds.size()), 0.3, 0.6);
@@ -459,6 +455,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   }
   // The LED bands: painted by one item in the lanes the anchor places them
   // by; each state found named once in the legend.
+  THistoryLedBands* ledBands = nullptr;
   if (!loaded.Leds.empty()) {
     auto* anchor = new QLineSeries;
     chart->addSeries(anchor);
@@ -479,49 +476,55 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       chart->addSeries(named);
     }
     for (QLegendMarker* marker : chart->legend()->markers(anchor)) marker->setVisible(false);
-    auto* ledBands = new THistoryLedBands(chart, anchor, std::move(bands), [](const QString& caption, int state,
-                                                                             int64_t at) {
+    ledBands = new THistoryLedBands(chart, anchor, std::move(bands), [](const QString& caption, int state, int64_t at) {
       QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(caption, tr(kLedStateNames[state]), TimeText(at)));
     });
-    if (lines) lines->PassHoversOnTo(ledBands);
   }
   size_t pings = 0;
   double longest = 1;
+  const QLineSeries* trip = nullptr;
+  THistoryMarks* lostMarks = nullptr;
   if (!loaded.Pings.empty()) {
-    auto* trip = new QLineSeries;
-    trip->setName(tr("Ping, ms"));
+    auto* tripSeries = new QLineSeries;
+    tripSeries->setName(tr("Ping, ms"));
     auto* lost = new QScatterSeries;
     lost->setName(tr("Ping time-out"));
     lost->setColor(Qt::red);
     lost->setMarkerSize(7);
-    // The worst round trip of each column: what an operator looks for.
-    for (const history::TBucket& bucket : loaded.Pings) {
-      pings += static_cast<size_t>(bucket.Count);
-      if (bucket.Count > bucket.Timeouts) {
-        trip->append(static_cast<qreal>(bucket.First), bucket.Max);
-        longest = std::max(longest, bucket.Max);
-      }
-      if (bucket.Timeouts > 0) lost->append(static_cast<qreal>(bucket.First), 0);
-    }
-    for (QXYSeries* series : std::initializer_list<QXYSeries*>{trip, lost}) {
+    for (QXYSeries* series : std::initializer_list<QXYSeries*>{tripSeries, lost}) {
       chart->addSeries(series);
       series->attachAxis(time);
       series->attachAxis(pingAxis);
     }
-    connect(trip, &QLineSeries::hovered, this, [](const QPointF& point, bool on) {
-      if (on)
-        QToolTip::showText(QCursor::pos(), tr("Ping: %1 ms at %2").arg(point.y()).arg(TimeText(static_cast<int64_t>(point.x()))));
-    });
+    // The worst round trip of each column: what an operator looks for.
+    THistoryValueLines::TLine& line = valueLines.emplace_back(THistoryValueLines::TLine{tripSeries, {{}}});
+    std::vector<QPointF> timeouts;
+    for (const history::TBucket& bucket : loaded.Pings) {
+      pings += static_cast<size_t>(bucket.Count);
+      if (bucket.Count > bucket.Timeouts) {
+        line.Pieces.front().emplace_back(static_cast<qreal>(bucket.First), bucket.Max);
+        longest = std::max(longest, bucket.Max);
+      }
+      if (bucket.Timeouts > 0) timeouts.emplace_back(static_cast<qreal>(bucket.First), 0);
+    }
+    linePoints += static_cast<qsizetype>(line.Pieces.front().size());
+    trip = tripSeries;
+    lostMarks = new THistoryMarks(chart, lost, std::move(timeouts), {});
   }
+  THistoryMarks* writeMarks = nullptr;
   if (!loaded.Writes.empty()) {
     auto* marks = new QScatterSeries;
     marks->setName(tr("Writes, renames, traps"));
     marks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     marks->setMarkerSize(9);
     marks->setColor(QColor(30, 90, 200));
-    auto texts = std::make_shared<std::vector<QString>>();
+    chart->addSeries(marks);
+    marks->attachAxis(time);
+    marks->attachAxis(units.empty() ? pingAxis : units.begin()->second.Axis);
+    std::vector<QPointF> at;
+    std::vector<QString> texts;
     for (const history::TWrite& write : loaded.Writes) {
-      marks->append(static_cast<qreal>(write.At), high + span * 0.05);
+      at.emplace_back(static_cast<qreal>(write.At), high + span * 0.05);
       const bool written = write.Kind == history::TWriteKind::Set || write.Kind == history::TWriteKind::Rename;
       const auto text = [](const std::string& bytes) { return QString::fromStdString(bytes); };
       const QString what =
@@ -530,20 +533,26 @@ void THistoryWindow::Show(const TLoaded& loaded) {
           : write.ReadBack.empty() ? tr("%1 := %2 (%3)").arg(text(write.Object), text(write.Written), text(write.Result))
                                    : tr("%1 := %2 (%3, reads %4)")
                                        .arg(text(write.Object), text(write.Written), text(write.Result), text(write.ReadBack));
-      texts->push_back(tr("%1 at %2").arg(what, TimeText(write.At)));
+      texts.push_back(tr("%1 at %2").arg(what, TimeText(write.At)));
     }
-    chart->addSeries(marks);
-    marks->attachAxis(time);
-    if (!units.empty())
-      marks->attachAxis(units.begin()->second.Axis);
-    else
-      marks->attachAxis(pingAxis);
-    connect(marks, &QScatterSeries::hovered, this, [marks, texts](const QPointF& point, bool on) {
-      if (!on) return;
-      const auto all = marks->points();
-      for (qsizetype i = 0; i < all.size(); ++i)
-        if (all[i] == point) QToolTip::showText(QCursor::pos(), (*texts)[static_cast<size_t>(i)]);
+    writeMarks = new THistoryMarks(chart, marks, std::move(at), [texts = std::move(texts)](size_t mark) {
+      QToolTip::showText(QCursor::pos(), texts[mark]);
     });
+  }
+  THistoryValueLines* lines = nullptr;
+  if (!valueLines.empty())
+    lines = new THistoryValueLines(chart, std::move(valueLines), [trip](const QLineSeries* series, double value,
+                                                                       int64_t at) {
+      QToolTip::showText(QCursor::pos(), series == trip ? tr("Ping: %1 ms at %2").arg(value).arg(TimeText(at))
+                                                        : tr("%1: %2 at %3").arg(series->name()).arg(value).arg(TimeText(at)));
+    });
+  // The overlays from the top down: the upper takes the pointer and passes
+  // on what it has nothing at.
+  THistoryPlotOverlay* upper = nullptr;
+  for (THistoryPlotOverlay* overlay : std::initializer_list<THistoryPlotOverlay*>{writeMarks, lostMarks, lines, ledBands}) {
+    if (!overlay) continue;
+    if (upper) upper->PassHoversOnTo(overlay);
+    upper = overlay;
   }
   // Ranges last: attaching a series stretches its axes to its data. The
   // values keep the upper part of the plot, the LED bands the lowest 30 %.
@@ -562,10 +571,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   // Antialiasing costs the window's thread most where a plot holds most (a
   // year's plot waited 126 ms for it at 1000 px): thousands of points are
   // drawn without it.
-  qsizetype points = valuePoints;
-  for (QAbstractSeries* series : chart->series())
-    if (const auto* line = qobject_cast<QXYSeries*>(series)) points += line->count();
-  chartView_->setRenderHint(QPainter::Antialiasing, points <= kMostAntialiasedPoints);
+  chartView_->setRenderHint(QPainter::Antialiasing, linePoints <= kMostAntialiasedPoints);
   QChart* previous = chartView_->chart();
   chartView_->setChart(chart);
   delete previous;

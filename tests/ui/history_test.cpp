@@ -343,20 +343,20 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
   EXPECT_TRUE(nearNine(doorsAlarmFrom()));
   // The pointer on a value's line is told the value; in the door's lane,
   // below the lines, the door's state then.
-  const auto toolTipAt = [&](const std::function<bool(QAbstractSeries*)>& placing, double hour, double y) {
-    QChart* chart = view->chart();
-    QAbstractSeries* series = nullptr;
-    for (QAbstractSeries* each : chart->series())
-      if (placing(each)) series = each;
-    if (!series) return QString("no series");
+  // What the tooltip says with the pointer at a point of the chart.
+  const auto hoverAt = [&](QPointF at) {
     QToolTip::hideText();
-    const QPointF at = chart->mapToPosition(QPointF(static_cast<qreal>(kDay) + hour * 3'600'000, y), series);
-    const QPoint local = view->mapFromScene(chart->mapToScene(at));
+    const QPoint local = view->mapFromScene(view->chart()->mapToScene(at));
     QMouseEvent move(QEvent::MouseMove, local, view->viewport()->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &move);
-    WaitUntil([] { return QToolTip::isVisible(); }, 1000);
-    return QToolTip::text();
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  const auto toolTipAt = [&](const std::function<bool(QAbstractSeries*)>& placing, double hour, double y) {
+    for (QAbstractSeries* series : view->chart()->series())
+      if (placing(series))
+        return hoverAt(view->chart()->mapToPosition(QPointF(static_cast<qreal>(kDay) + hour * 3'600'000, y), series));
+    return QString("no series");
   };
   const QString noon = toolTipAt([](QAbstractSeries* series) { return series->name() == "Temp., C"; }, 12.5,
                                  21 + 4 * std::sin(3.5 / 24 * 2 * M_PI));
@@ -373,6 +373,13 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
   }();
   const QString door = toolTipAt(lanes, 9.5, laneNames.indexOf("Door") + 0.5);
   EXPECT_TRUE(door.startsWith("Door: alarm at ") && door.contains(" 09:")) << door.toStdString();
+  // Above the values at ten o'clock, the mark of the write then.
+  QString write;
+  const QRectF area = view->chart()->plotArea();
+  const qreal tenOClock = view->chart()->mapToPosition(QPointF(static_cast<qreal>(kDay + 10 * 3'600'000LL), 0),
+                                                       view->chart()->series().first()).x();
+  for (qreal y = area.top(); y < area.bottom() && !write.startsWith("Fans"); y += 2) write = hoverAt(QPointF(tenOClock, y));
+  EXPECT_EQ(write.left(31), "Fans := High (ok, reads High) a") << write.toStdString();
   QTest::keyClick(view, Qt::Key_Plus);
   QTest::keyClick(view, Qt::Key_Plus);
   // After the zoom settles, the buckets are those of the shown part only.
