@@ -1,5 +1,7 @@
 #include "history_marks.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 namespace qz::app {

@@ -1,6 +1,7 @@
 #include "history_value_lines.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPainter>
 
