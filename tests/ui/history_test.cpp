@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <set>
 
@@ -304,21 +303,26 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
   ASSERT_TRUE(WaitUntil([&] { return !history->Loading() && info->text().startsWith("14400 readings, 86400 pings"); }))
       << info->text().toStdString();
   auto* view = history->findChild<QChartView*>("chHistory");
+  // A point of the plot: an hour of the day and a value on a series' axes.
+  const auto placed = [&](double hour, double y, QAbstractSeries* series) {
+    return view->chart()->mapToPosition(QPointF(static_cast<qreal>(kDay) + hour * 3'600'000, y), series);
+  };
+  // The series the LED lanes are placed by, and the lanes from the bottom up.
+  const auto ledLanes = [&]() -> std::pair<QAbstractSeries*, QStringList> {
+    for (QAbstractSeries* series : view->chart()->series())
+      for (QAbstractAxis* axis : series->attachedAxes())
+        if (auto* category = qobject_cast<QCategoryAxis*>(axis)) return {series, category->categoriesLabels()};
+    return {nullptr, {}};
+  };
   // The door's alarm (9 to 10 o'clock) is painted in the door's lane from
   // where the time axis has 9 o'clock, before and after a zoom; the other
   // LEDs' lanes hold no alarm then.
   const auto doorsAlarmFrom = [&]() -> std::optional<double> {
     QChart* chart = view->chart();
-    const QAbstractSeries* anchor = nullptr;
-    QStringList lanes;
-    for (QAbstractSeries* series : chart->series())
-      for (QAbstractAxis* axis : series->attachedAxes())
-        if (auto* category = qobject_cast<QCategoryAxis*>(axis)) {
-          anchor = series;
-          lanes = category->categoriesLabels();
-        }
-    if (!anchor || !lanes.contains("Door") || !lanes.contains("Overheat")) return std::nullopt;
-    auto* placing = const_cast<QAbstractSeries*>(anchor);
+    const auto found = ledLanes();
+    QAbstractSeries* placing = found.first;
+    const QStringList& lanes = found.second;
+    if (!placing || !lanes.contains("Door") || !lanes.contains("Overheat")) return std::nullopt;
     const QImage plot = view->grab().toImage();
     const QRgb alarm = QColor(230, 0, 0).rgb();
     const auto alarmFrom = [&](const QString& lane) -> std::optional<double> {
@@ -332,17 +336,13 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
     if (alarmFrom("Overheat")) return std::nullopt;
     return alarmFrom("Door");
   };
-  const auto nineOClock = [&] {
-    return view->chart()->mapToPosition(QPointF(static_cast<qreal>(kDay + 9 * 3'600'000LL), 0), view->chart()->series().first());
-  };
   const auto nearNine = [&](std::optional<double> at) {
     if (!at) return false;
-    const QPointF there = view->chart()->mapToPosition(QPointF(*at, 0), view->chart()->series().first());
-    return std::abs(there.x() - nineOClock().x()) <= 2;
+    QAbstractSeries* anySeries = view->chart()->series().first();
+    const QPointF there = view->chart()->mapToPosition(QPointF(*at, 0), anySeries);
+    return std::abs(there.x() - placed(9, 0, anySeries).x()) <= 2;
   };
   EXPECT_TRUE(nearNine(doorsAlarmFrom()));
-  // The pointer on a value's line is told the value; in the door's lane,
-  // below the lines, the door's state then.
   // What the tooltip says with the pointer at a point of the chart.
   const auto hoverAt = [&](QPointF at) {
     QToolTip::hideText();
@@ -352,32 +352,22 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
     QApplication::sendEvent(view->viewport(), &move);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
-  const auto toolTipAt = [&](const std::function<bool(QAbstractSeries*)>& placing, double hour, double y) {
-    for (QAbstractSeries* series : view->chart()->series())
-      if (placing(series))
-        return hoverAt(view->chart()->mapToPosition(QPointF(static_cast<qreal>(kDay) + hour * 3'600'000, y), series));
-    return QString("no series");
-  };
-  const QString noon = toolTipAt([](QAbstractSeries* series) { return series->name() == "Temp., C"; }, 12.5,
-                                 21 + 4 * std::sin(3.5 / 24 * 2 * M_PI));
+  // The pointer on a value's line is told the value; in the door's lane,
+  // below the lines, the door's state then.
+  QAbstractSeries* temperature = nullptr;
+  for (QAbstractSeries* series : view->chart()->series())
+    if (series->name() == "Temp., C") temperature = series;
+  ASSERT_NE(temperature, nullptr);
+  const QString noon = hoverAt(placed(12.5, 21 + 4 * std::sin(3.5 / 24 * 2 * M_PI), temperature));
   EXPECT_TRUE(noon.startsWith("Temp., C: 24.") && noon.contains(" 12:")) << noon.toStdString();
-  const auto lanes = [](QAbstractSeries* series) {
-    for (QAbstractAxis* axis : series->attachedAxes())
-      if (qobject_cast<QCategoryAxis*>(axis)) return true;
-    return false;
-  };
-  const QStringList laneNames = [&] {
-    for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
-      if (auto* category = qobject_cast<QCategoryAxis*>(axis)) return category->categoriesLabels();
-    return QStringList{};
-  }();
-  const QString door = toolTipAt(lanes, 9.5, laneNames.indexOf("Door") + 0.5);
+  const auto [laneAnchor, lanes] = ledLanes();
+  ASSERT_NE(laneAnchor, nullptr);
+  const QString door = hoverAt(placed(9.5, lanes.indexOf("Door") + 0.5, laneAnchor));
   EXPECT_TRUE(door.startsWith("Door: alarm at ") && door.contains(" 09:")) << door.toStdString();
   // Above the values at ten o'clock, the mark of the write then.
   QString write;
   const QRectF area = view->chart()->plotArea();
-  const qreal tenOClock = view->chart()->mapToPosition(QPointF(static_cast<qreal>(kDay + 10 * 3'600'000LL), 0),
-                                                       view->chart()->series().first()).x();
+  const qreal tenOClock = placed(10, 0, view->chart()->series().first()).x();
   for (qreal y = area.top(); y < area.bottom() && !write.startsWith("Fans"); y += 2) write = hoverAt(QPointF(tenOClock, y));
   EXPECT_EQ(write.left(31), "Fans := High (ok, reads High) a") << write.toStdString();
   QTest::keyClick(view, Qt::Key_Plus);
