@@ -56,6 +56,13 @@ bool Fits(const QWidget* widget, QString text, int width) {
   return widget->fontMetrics().horizontalAdvance(text) <= width;
 }
 
+// The width a combo box shows its current text in.
+int FieldWidth(const QComboBox* combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+}
+
 // Each text of top's visible widgets that is cut, elided or covered: what
 // the operator would not read whole, named by widget and text.
 std::vector<std::string> CutTexts(const QWidget* top) {
@@ -74,10 +81,7 @@ std::vector<std::string> CutTexts(const QWidget* top) {
     } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
       // The choices of a parameter may be longer than their box: it elides them and shows them whole as tooltip.
       if (combo->currentText().isEmpty() || combo->inherits("TChoiceBox")) continue;
-      QStyleOptionComboBox option;
-      option.initFrom(combo);
-      const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-      if (!Fits(combo, combo->currentText(), field.width())) note(combo, combo->currentText(), "is wider than its box");
+      if (!Fits(combo, combo->currentText(), FieldWidth(combo))) note(combo, combo->currentText(), "is wider than its box");
     } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
       QStyleOptionButton option;
       option.initFrom(button);
@@ -143,11 +147,8 @@ TEST_P(LayoutTest, EveryTextIsShownWhole) {
   // Each code page's and language's name fits its box, not only the one chosen.
   for (const char* name : {"cbCodePage", "cbLanguage"}) {
     auto* choices = Control<QComboBox>(name);
-    QStyleOptionComboBox option;
-    option.initFrom(choices);
-    const QRect field = choices->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choices);
     for (int i = 0; i < choices->count(); ++i)
-      EXPECT_LE(choices->fontMetrics().horizontalAdvance(choices->itemText(i)), field.width())
+      EXPECT_LE(choices->fontMetrics().horizontalAdvance(choices->itemText(i)), FieldWidth(choices))
           << choices->itemText(i).toStdString();
   }
   // The window grows with the font, never below its usual size.
