@@ -482,22 +482,22 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   }
   size_t pings = 0;
   double longest = 1;
-  const QLineSeries* trip = nullptr;
+  QLineSeries* trip = nullptr;
   THistoryMarks* lostMarks = nullptr;
   if (!loaded.Pings.empty()) {
-    auto* tripSeries = new QLineSeries;
-    tripSeries->setName(tr("Ping, ms"));
+    trip = new QLineSeries;
+    trip->setName(tr("Ping, ms"));
     auto* lost = new QScatterSeries;
     lost->setName(tr("Ping time-out"));
     lost->setColor(Qt::red);
     lost->setMarkerSize(7);
-    for (QXYSeries* series : std::initializer_list<QXYSeries*>{tripSeries, lost}) {
+    for (QXYSeries* series : std::initializer_list<QXYSeries*>{trip, lost}) {
       chart->addSeries(series);
       series->attachAxis(time);
       series->attachAxis(pingAxis);
     }
     // The worst round trip of each column: what an operator looks for.
-    THistoryValueLines::TLine& line = valueLines.emplace_back(THistoryValueLines::TLine{tripSeries, {{}}});
+    THistoryValueLines::TLine& line = valueLines.emplace_back(THistoryValueLines::TLine{trip, {{}}});
     std::vector<QPointF> timeouts;
     for (const history::TBucket& bucket : loaded.Pings) {
       pings += static_cast<size_t>(bucket.Count);
@@ -508,7 +508,6 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       if (bucket.Timeouts > 0) timeouts.emplace_back(static_cast<qreal>(bucket.First), 0);
     }
     linePoints += static_cast<qsizetype>(line.Pieces.front().size());
-    trip = tripSeries;
     lostMarks = new THistoryMarks(chart, lost, std::move(timeouts), {});
   }
   THistoryMarks* writeMarks = nullptr;
