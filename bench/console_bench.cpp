@@ -21,6 +21,7 @@
 #include "main_window_test_seam.h"
 #include "process_hooks.h"
 #include "gui.h"
+#include "netns.h"
 #include "peers.h"
 #include "servers.h"
 
@@ -114,6 +115,7 @@ void Floods(const char* terminal, double floor) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qz::test::EnterTestNetwork();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TApplication application(argc, argv);
   const qz::app::TProcessHooks hooks;

@@ -11,6 +11,7 @@
 
 #include "net.h"
 #include "network_scan.h"
+#include "netns.h"
 #include "peers.h"
 #include "scan_range.h"
 #include "settings_file.h"
@@ -69,6 +70,7 @@ std::pair<double, size_t> SequentialScan(const TScanRequest& request) {
 }  // namespace
 
 int main() {
+  qz::test::EnterTestNetwork();
   if (const std::string why = qz::test::SnmpPeersUnavailable(); !why.empty()) {
     std::printf("scan figures skipped: %s\n", why.c_str());
     return 0;

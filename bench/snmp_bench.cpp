@@ -9,6 +9,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include "netns.h"
 #include "peers.h"
 #include "snmp_exchange.h"
 #include "snmp_message.h"
@@ -181,6 +182,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qz::test::EnterTestNetwork();
   std::unique_ptr<qz::test::DeviceLab> lab;
   if (qz::test::SnmpPeersUnavailable().empty())
     lab = std::make_unique<qz::test::DeviceLab>("[127.0.0.35]\ntype = QZ120\nname = Rack 3 station\n"

@@ -1,7 +1,8 @@
 // Figures of the real window: start-up to the first idle, peak memory and
 // the processor time of an idle minute's sixth; the fill and refresh of a
-// device of each sample type with the GETs they make. The scan's figures
-// come from scan_bench.
+// device of each sample type with the GETs they make; the longest wait of
+// the window's thread while a scan asks a silent range, beside a bare
+// window's. The scan's own figures come from scan_bench.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -10,14 +11,19 @@
 #include <fstream>
 
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "application.h"
 #include "main_window.h"
 #include "main_window_test_seam.h"
-#include "process_hooks.h"
+#include "gui.h"
+#include "netns.h"
 #include "peers.h"
+#include "process_hooks.h"
 
 using namespace std::chrono;
 
@@ -133,9 +139,42 @@ firmware = SNMP station vers. 2.10
   std::remove("QZexplorer.conf");
 }
 
+// How long the window's thread goes without running a 10 ms timer while a
+// scan asks a silent /24, beside a bare window's over the same time: what
+// the tests only bound by a second.
+void WaitDuringAScan(const std::string& folder) {
+  constexpr int kWatchedMs = 3000;
+  milliseconds bare{};
+  {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    const qz::test::TimerGapWatch watch;
+    RunEventLoop(kWatchedMs);
+    bare = watch.Longest();
+  }
+  std::filesystem::current_path(folder);
+  qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.0.1.0", "127.0.1.254", "false", "5000", "2"));
+  std::remove("QZdevices.cfg");
+  qz::app::TfrmMain window;
+  window.show();
+  window.findChild<QTabWidget*>("PageControl")->setCurrentWidget(window.findChild<QWidget*>("tsSettings"));
+  auto* scanButton = window.findChild<QPushButton*>("btScan");
+  auto* scanText = window.findChild<QLineEdit*>("edScanIP");
+  scanButton->click();
+  while (!scanText->text().startsWith("Asked ")) RunEventLoop(1);
+  const qz::test::TimerGapWatch watch;
+  RunEventLoop(kWatchedMs);
+  const milliseconds scanning = watch.Longest();
+  scanButton->click();
+  std::printf("longest wait of the window's thread while a scan asks a silent /24: %lld ms (a bare window: %lld ms)\n",
+              static_cast<long long>(scanning.count()), static_cast<long long>(bare.count()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qz::test::EnterTestNetwork();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TApplication application(argc, argv);
   const qz::app::TProcessHooks hooks;
@@ -148,5 +187,6 @@ int main(int argc, char** argv) {
   }
   FillAndRefresh(folder.Path());
   FillAndRefreshFarAway(folder.Path());
+  WaitDuringAScan(folder.Path());
   return 0;
 }

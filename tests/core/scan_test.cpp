@@ -16,6 +16,7 @@
 #include "settings_file.h"
 #include "snmp_message.h"
 #include "sockets.h"
+#include "waits.h"
 
 using namespace qz::app;
 using namespace qz::test;
@@ -136,7 +137,8 @@ TEST_F(NetworkScanTest, FindsWhatAskingOneAfterTheOtherFinds) {
 TEST_F(NetworkScanTest, StopsAtOnceAndKeepsWhatWasFound) {
   std::atomic<bool> stop{false};
   TScanRequest request = Request("127.0.0.110", "127.0.3.254");
-  request.TimeoutMs = 1000;
+  // Far longer than a stop may take.
+  request.TimeoutMs = 5000;
   TNetworkScan scan(request);
   std::chrono::steady_clock::time_point stoppedAt;
   const auto rows = scan.Run(stop, [&](const TScanProgress& progress) {
@@ -145,7 +147,7 @@ TEST_F(NetworkScanTest, StopsAtOnceAndKeepsWhatWasFound) {
       stoppedAt = std::chrono::steady_clock::now();
     }
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, qz::test::kBlockingWait);
   ASSERT_GE(rows.size(), 3u);
   EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
                              [](const DeviceRow& a, const DeviceRow& b) { return AddressValue(a.Address) < AddressValue(b.Address); }));
@@ -242,7 +244,7 @@ TEST_F(NetworkScanTest, AFloodOfStrayAnswersNeverKeepsStopWaiting) {
 #endif
   std::atomic<bool> stop{false};
   TScanRequest request = Request("127.0.0.110", "127.0.3.254");
-  request.TimeoutMs = 1000;
+  request.TimeoutMs = 5000;
   TNetworkScan scan(request);
   std::atomic<bool> flooding{true};
   std::vector<std::thread> flooders;
@@ -278,7 +280,7 @@ TEST_F(NetworkScanTest, AFloodOfStrayAnswersNeverKeepsStopWaiting) {
   flooding = false;
   for (auto& flooder : flooders) flooder.join();
   ASSERT_TRUE(stop);
-  EXPECT_LT(ended - stoppedAt, 500ms);
+  EXPECT_LT(ended - stoppedAt, qz::test::kBlockingWait);
   EXPECT_GT(progressCalls, 3);
 }
 

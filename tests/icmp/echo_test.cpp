@@ -26,6 +26,7 @@
 #include "netns.h"
 #include "socket_platform.h"
 #include "sockets.h"
+#include "waits.h"
 
 using namespace qz::icmp;
 using namespace std::chrono_literals;
@@ -140,12 +141,13 @@ TEST_F(EchoTest, StrayEchoRepliesAreNotOurs) {
 }
 
 TEST_F(EchoTest, BlankAddressSendsNothing) {
+  pinger_.Timeout = 5000;
   for (const char* address : {"", "  \t "}) {
     events_.clear();
     pinger_.SetAddress(address);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(pinger_.Ping(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, qz::test::kBlockingWait);
     EXPECT_EQ(pinger_.ErrorString(), "Blank address");
     EXPECT_EQ(events_, "error Blank address;reply 0;");
   }

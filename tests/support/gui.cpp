@@ -71,4 +71,9 @@ TimerGapWatch::TimerGapWatch() : last_(std::chrono::steady_clock::now()) {
   timer_.start(10);
 }
 
+std::chrono::milliseconds TimerGapWatch::Longest() const {
+  return std::max(longest_,
+                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_));
+}
+
 }  // namespace qz::test

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "waits.h"
+
 class QComboBox;
 
 namespace qz::test {
@@ -39,7 +41,9 @@ class WhenDuringWork : public QObject {
 class TimerGapWatch : public QObject {
  public:
   TimerGapWatch();
-  std::chrono::milliseconds Longest() const { return longest_; }
+  // The longest gap between ticks so far, the one still open included: a
+  // window that never came back to its loop has a gap, not none.
+  std::chrono::milliseconds Longest() const;
 
  private:
   QTimer timer_;

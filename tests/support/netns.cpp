@@ -6,6 +6,8 @@ namespace qz::test {
 
 std::string NetworkNamespacesUnavailable() { return "a thread under wine cannot enter a network namespace"; }
 
+void EnterTestNetwork() {}
+
 SilentEchoNetwork::SilentEchoNetwork() : failure_(NetworkNamespacesUnavailable()) {}
 
 SilentEchoNetwork::~SilentEchoNetwork() = default;
@@ -28,8 +30,12 @@ NoEchoSockets::~NoEchoSockets() = default;
 #include <linux/capability.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace qz::test {
 namespace {
@@ -50,9 +56,32 @@ std::string EnterOwnNetwork(int& original, bool& entered) {
   return up ? std::string() : "cannot bring the namespace's loopback up";
 }
 
+std::string ReadSetting(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 std::string NetworkNamespacesUnavailable() { return {}; }
+
+void EnterTestNetwork() {
+  const auto say = [](const std::string& why) {
+    std::fprintf(stderr, "The tests run in this machine's network: %s\n", why.c_str());
+  };
+  if (geteuid() != 0) return say("not root");
+  // A new namespace starts with the kernel's defaults, which differ from a
+  // Debian machine's; the tests meet the machine's.
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const char* setting : {"/proc/sys/net/ipv4/ping_group_range", "/proc/sys/net/ipv4/ip_unprivileged_port_start"})
+    kept.emplace_back(setting, ReadSetting(setting));
+  int original = -1;
+  bool entered = false;
+  const std::string failure = EnterOwnNetwork(original, entered);
+  if (original >= 0) close(original);
+  if (!failure.empty()) return say(failure);
+  for (const auto& [path, value] : kept) std::ofstream(path) << value;
+}
 
 SilentEchoNetwork::SilentEchoNetwork() {
   failure_ = EnterOwnNetwork(original_, entered_);

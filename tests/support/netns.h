@@ -12,6 +12,16 @@ namespace qz::test {
 // Why the calling thread cannot have a network namespace here, or empty.
 std::string NetworkNamespacesUnavailable();
 
+// Puts the whole test process, every thread it starts and every program it
+// runs, in a network namespace of its own with its loopback up, so that the
+// well-known ports its peers bind (161, 162, 23) are its own, whatever else
+// runs on the machine, and its captures see only its own traffic. The
+// namespace keeps the machine's ICMP socket groups and privileged ports.
+// Called first in main, before any thread exists. Where it cannot (not
+// root) it says why on standard error and the tests run in the machine's
+// network; under wine it does nothing, the run being in a namespace already.
+void EnterTestNetwork();
+
 class SilentEchoNetwork {
  public:
   SilentEchoNetwork();

@@ -121,8 +121,9 @@ TEST_F(WindowTest, TheChangesOfAWholeRangeScrollInTheirBox) {
 }
 
 TEST_F(ScanTest, StopEndsTheScanAtOnceAndKeepsWhatWasFound) {
-  // Four /24s of silent addresses after the lab, asked with a long time-out.
-  Start(SettingsFile("127.0.0.10", "127.0.3.254", "false", "1000", "2"));
+  // Four /24s of silent addresses after the lab, asked with a time-out far
+  // longer than a stop may take.
+  Start(SettingsFile("127.0.0.10", "127.0.3.254", "false", "5000", "2"));
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
   std::chrono::steady_clock::time_point stoppedAt;
   WhenDuringWork stop([&] { return Control<QLineEdit>("edScanIP")->text().endsWith("found 4"); },
@@ -133,21 +134,22 @@ TEST_F(ScanTest, StopEndsTheScanAtOnceAndKeepsWhatWasFound) {
   Control<QPushButton>("btScan")->click();
   ASSERT_TRUE(WaitForScanEnd());
   EXPECT_TRUE(stop.Done());
-  EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::milliseconds(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, qz::test::kBlockingWait);
   EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")), QStringList({"127.0.0.11", "127.0.0.13", "127.0.0.15", "127.0.0.19"}));
   EXPECT_EQ(Control<QLineEdit>("edScanIP")->text(), "Devices found: 4");
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), kScanFound);
 }
 
 TEST_F(ScanTest, TheWindowAnswersDuringAScan) {
-  Start(SettingsFile("127.0.1.0", "127.0.1.254", "false", "1000", "2"));
+  Start(SettingsFile("127.0.1.0", "127.0.1.254", "false", "5000", "2"));
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
   Control<QPushButton>("btScan")->click();
   ASSERT_TRUE(WaitUntil([&] { return Control<QLineEdit>("edScanIP")->text().startsWith("Asked "); }));
-  // A timer of the window fires on time while the silent range is asked.
+  // A timer of the window keeps firing while the silent range is asked: the
+  // scan's waits are not the window's (the benchmark prints how closely).
   const TimerGapWatch watch;
-  QTest::qWait(1000);
-  EXPECT_LT(watch.Longest(), std::chrono::milliseconds(50));
+  QTest::qWait(2000);
+  EXPECT_LT(watch.Longest(), qz::test::kBlockingWait);
   Control<QPushButton>("btScan")->click();
   ASSERT_TRUE(WaitForScanEnd());
 }

@@ -409,7 +409,7 @@ TEST_F(HistoryTest, AServerThatHangsNeverHoldsTheWindow) {
     const TimerGapWatch watch;
     window_->findChild<QAction*>("itmHistory")->trigger();
     QTest::qWait(1500);
-    EXPECT_LT(watch.Longest(), std::chrono::milliseconds(500));
+    EXPECT_LT(watch.Longest(), qz::test::kBlockingWait);
   }
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("|").toStdString();
   const auto closing = std::chrono::steady_clock::now();

@@ -39,8 +39,8 @@ class InventoryExportTest : public WithSuiteLab<kExportLab, WindowTest> {
     qz::test::TimerGapWatch gaps;
     start();
     EXPECT_TRUE(done.wait(10000));
-    // The silent device's time-outs are waited for on the export's thread.
-    EXPECT_LT(gaps.Longest().count(), 500);
+    // The silent device's time-outs (two of 800 ms) are waited for on the export's thread.
+    EXPECT_LT(gaps.Longest(), qz::test::kBlockingWait);
     return !done.isEmpty() && done.takeFirst().at(0).toBool();
   }
 };

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "application.h"
+#include "netns.h"
 #include "process_hooks.h"
 
 int main(int argc, char** argv) {
+  qz::test::EnterTestNetwork();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TApplication application(argc, argv);
   const qz::app::TProcessHooks hooks;
