@@ -521,6 +521,14 @@
         <source>alarm</source>
         <translation>авария</translation>
     </message>
+    <message>
+        <source>Not found: %1</source>
+        <translation>Не найдено: %1</translation>
+    </message>
+    <message>
+        <source>not found by the scan of %1</source>
+        <translation>не найдено сканированием в %1</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>
@@ -1000,20 +1008,8 @@
         <translation>Сканирование не запустилось: %1 Список устройств сохранён.</translation>
     </message>
     <message>
-        <source>The devices&apos; communities could not be written to %1: %2</source>
-        <translation>Не удалось записать сообщества устройств в %1: %2</translation>
-    </message>
-    <message>
-        <source>The devices&apos; profiles could not be written to %1: %2</source>
-        <translation>Не удалось записать профили устройств в %1: %2</translation>
-    </message>
-    <message>
         <source>Devices found: %1</source>
         <translation>Найдено устройств: %1</translation>
-    </message>
-    <message>
-        <source>The device list could not be kept as %1: %2. %3 is left as it was.</source>
-        <translation>Не удалось сохранить список устройств как %1: %2. %3 оставлен как был.</translation>
     </message>
     <message>
         <source>The scan found these changes against the previous list:</source>
@@ -1093,6 +1089,22 @@
             <numerusform>%n изменилось</numerusform>
             <numerusform>%n изменились</numerusform>
             <numerusform>%n изменились</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) not found</source>
+        <translation>
+            <numerusform>%n устройство не найдено</numerusform>
+            <numerusform>%n устройства не найдены</numerusform>
+            <numerusform>%n устройств не найдены</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not found</source>
+        <translation>
+            <numerusform>%n не найдено</numerusform>
+            <numerusform>%n не найдены</numerusform>
+            <numerusform>%n не найдены</numerusform>
         </translation>
     </message>
 </context>
@@ -1425,6 +1437,10 @@
         <source>%1. Not watching: only the selected device is read.</source>
         <translation>%1. Слежение выключено: читается только выбранное устройство.</translation>
     </message>
+    <message>
+        <source>&amp;Remove from list...</source>
+        <translation>&amp;Удалить из списка...</translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TInventoryExport</name>
@@ -1721,6 +1737,30 @@
     <message>
         <source>no answer from %1 since %2</source>
         <translation>%1 не отвечает с %2</translation>
+    </message>
+    <message>
+        <source>The devices&apos; scan marks %1 cannot be read (%2): the next scan marks them again</source>
+        <translation>Не удаётся прочитать отметки сканирования %1 (%2): следующее сканирование отметит устройства заново</translation>
+    </message>
+    <message>
+        <source>The device list could not be kept as %1: %2. %3 is left as it was.</source>
+        <translation>Не удалось сохранить список устройств как %1: %2. %3 оставлен как был.</translation>
+    </message>
+    <message>
+        <source>Not written: %1</source>
+        <translation>Не записано: %1</translation>
+    </message>
+    <message>
+        <source>Remove %1 from the device list? It is no longer watched. File &gt; Restore previous device list takes this back.</source>
+        <translation>Удалить %1 из списка устройств? Устройство больше не будет под наблюдением. Файл &gt; Восстановить прежний список устройств вернёт его.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Re&amp;move device from list...</source>
+        <translation>У&amp;далить устройство из списка...</translation>
     </message>
 </context>
 </TS>

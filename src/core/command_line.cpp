@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "event_log.h"
 #include "fleet_poller.h"
 #include "inventory.h"
+#include "list_after_scan.h"
 #include "network_scan.h"
 #include "settings_file.h"
 #include "text.h"
@@ -28,6 +30,9 @@ struct TWorkFolder {
   TConfFile Conf;
   std::vector<DeviceRow> Devices;
   TDeviceCommunities Communities;
+  TProfileChoice Profiles;
+  TRememberedProfiles RememberedProfiles;
+  TNotFoundMarks NotFound;
   std::string Problem;
 };
 
@@ -65,9 +70,10 @@ TWorkFolder ReadWorkFolder(bool needsList) {
   // window asks them.
   std::string secretsError, profilesError;
   const TConfFile secrets = ReadSecretsFile(folder.Conf, secretsError);
-  const TProfileChoice profiles = ProfilesOf(folder.Conf, secrets, folder.Settings.ReadComm, folder.Settings.WriteComm);
-  folder.Communities = WithProfiles(std::move(folder.Communities), folder.Devices, profiles,
-                                    ReadRememberedCommunities(&profilesError, kProfilesFileName));
+  folder.Profiles = ProfilesOf(folder.Conf, secrets, folder.Settings.ReadComm, folder.Settings.WriteComm);
+  folder.RememberedProfiles = ReadRememberedCommunities(&profilesError, kProfilesFileName);
+  folder.Communities = WithProfiles(folder.Communities, folder.Devices, folder.Profiles, folder.RememberedProfiles);
+  folder.NotFound = ReadRememberedCommunities(nullptr, kNotFoundFileName);
   return folder;
 }
 
@@ -118,39 +124,37 @@ TCommandResult Scan(const TStartOptions& options, const TWorkFolder& folder,
   if (total == 0) return {kCommandFailed, {}, "the range " + range + " holds no address; the device list is kept"};
   if (total > kUnconfirmedScanAddresses && !options.Yes)
     return {kCommandFailed, {}, "the range " + range + " holds " + std::to_string(total) + " addresses; --yes scans them all"};
-  // --community names every community to try; else the settings' read
-  // community and [Scan] Communities.
+  // --community names every community to try, with SNMPv1; else the
+  // settings' profiles, or their read community and [Scan] Communities.
   const std::vector<std::string> given = ListItems(options.Community, ',');
   request.Communities = given.empty() ? ScanCommunities(folder.Settings.ReadComm, folder.Conf.Value("Scan/Communities"))
                                       : ScanCommunities(given.front(), options.Community);
   request.TimeoutMs = folder.TimeoutMs;
   request.Tries = folder.Tries;
-  TNetworkScan scan(request);
-  if (scan.Error() != 0)
-    return {kCommandFailed, {}, "the scan could not start (socket error " + std::to_string(scan.Error()) +
-                                    "); the device list is kept"};
+  std::optional<std::vector<TCredentialProfile>> profiles;
+  if (given.empty() && folder.Profiles.Configured()) profiles = folder.Profiles.Profiles;
   const std::atomic<bool> stop{false};
-  const std::vector<DeviceRow> found = scan.Run(stop, [&](const TScanProgress& now) {
+  const TScanOutcome outcome = RunScan(request, profiles, stop, [&](const TScanProgress& now) {
     if (progress)
       progress("asked " + std::to_string(now.Settled) + " of " + std::to_string(now.Total) + ", found " +
                std::to_string(now.Found));
   });
+  if (outcome.SocketError != 0)
+    return {kCommandFailed, {}, "the scan could not start (socket error " + std::to_string(outcome.SocketError) +
+                                    "); the device list is kept"};
   // As the window's scan: the list before becomes the previous list.
-  if (const std::string failure = KeepPreviousDeviceListFile(); !failure.empty())
+  const TListedDevices before{folder.Devices, folder.Communities.Remembered, folder.RememberedProfiles, folder.NotFound};
+  const TListAfterScan after = ListAfterScan(before, outcome, ScanRangesOf(request), ScanTimeText(std::time(nullptr)),
+                                             folder.Settings.ReadComm, options.Prune);
+  const TListWritten written = WriteListed(before, after.Listed);
+  if (!written.KeptPrevious.empty())
     return {kCommandFailed, {}, std::string("the device list could not be kept as ") + kPreviousDeviceListFileName +
-                                    " (" + failure + "); " + kDeviceListFileName + " is left as it was"};
-  if (const std::string failure = WriteWholeFile(kDeviceListFileName, FormatDeviceList(found)); !failure.empty())
-    return {kCommandFailed, {}, std::string("the device list ") + kDeviceListFileName + " could not be written: " + failure};
-  if (const std::string failure = WriteRememberedCommunities(RememberedAfterScan(
-          folder.Communities.Remembered, folder.Devices, scan.Answered(), folder.Settings.ReadComm));
-      !failure.empty())
-    return {kCommandFailed, {}, std::string("the devices' communities ") + kCommunitiesFileName +
-                                    " could not be written: " + failure};
+                                    " (" + written.KeptPrevious + "); " + kDeviceListFileName + " is left as it was"};
+  if (!written.Failures.empty()) return {kCommandFailed, {}, "not written: " + written.Failures.front()};
   TCommandResult result;
   const TCodePage codePage = CodePageOf(folder.Conf);
-  for (const std::string& change : CompareDeviceLists(folder.Devices, found))
-    result.Out += DecodeDeviceText(change, codePage) + "\n";
-  result.Out += DeviceCount(found.size()) + " found\n";
+  for (const TListChange& change : after.Changes) result.Out += DecodeDeviceText(ChangeLine(change), codePage) + "\n";
+  result.Out += DeviceCount(outcome.Rows.size()) + " found\n";
   return result;
 }
 

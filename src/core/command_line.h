@@ -1,11 +1,13 @@
 #pragma once
 // The work that needs no window, for cron and for other monitoring systems,
 // run in the working folder with its settings and device list:
-//   scan [--range FIRST-LAST] [--community NAME] [--yes]
-//                               the window's scan: the device list and the
-//                               devices' communities written (the list
-//                               before kept as the previous list), the
-//                               changes printed
+//   scan [--range FIRST-LAST]... [--community NAME]... [--yes] [--prune]
+//                               the window's scan: what it finds added to
+//                               the device list, what it misses kept and
+//                               marked (removed with --prune), the files
+//                               beside the list written (the list before
+//                               kept as the previous list), the changes
+//                               printed
 //   export [--format csv|json]  each listed device asked once, the list as
 //                               CSV or JSON (the window's File > Export)
 //   poll                        one fleet poll of the listed devices: a JSON

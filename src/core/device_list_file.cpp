@@ -91,6 +91,8 @@ std::string ChangeLine(const TListChange& change, const TSayText& say, const TDe
       return Formatted(say(QZ_SHOWN_TEXT("Shown", "New: %1")), {device});
     case TListChange::TKind::Missing:
       return Formatted(say(QZ_SHOWN_TEXT("Shown", "Missing: %1")), {device});
+    case TListChange::TKind::NotFound:
+      return Formatted(say(QZ_SHOWN_TEXT("Shown", "Not found: %1")), {device});
     case TListChange::TKind::Changed:
       break;
   }
@@ -100,12 +102,6 @@ std::string ChangeLine(const TListChange& change, const TSayText& say, const TDe
                                           {say(change.Fields[i].Name), deviceText(change.Fields[i].Before),
                                            deviceText(change.Fields[i].After)});
   return Formatted(say(QZ_SHOWN_TEXT("Shown", "Changed: %1 %2")), {row.Address, fields});
-}
-
-std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
-  std::vector<std::string> lines;
-  for (const TListChange& change : ListChanges(before, after)) lines.push_back(ChangeLine(change));
-  return lines;
 }
 
 std::string ShownChanges(const std::vector<std::string>& lines, size_t mostLines, const std::string& more) {
@@ -121,20 +117,32 @@ std::string ShownChanges(const std::vector<std::string>& lines, size_t mostLines
 TListChangeCounts CountListChanges(const std::vector<TListChange>& changes) {
   TListChangeCounts counts;
   for (const TListChange& change : changes) {
-    if (change.Kind == TListChange::TKind::Missing) ++counts.Gone;
-    else if (change.Kind == TListChange::TKind::New) ++counts.Added;
-    else ++counts.Changed;
+    switch (change.Kind) {
+      case TListChange::TKind::Missing:
+        ++counts.Gone;
+        break;
+      case TListChange::TKind::NotFound:
+        ++counts.NotFound;
+        break;
+      case TListChange::TKind::New:
+        ++counts.Added;
+        break;
+      case TListChange::TKind::Changed:
+        ++counts.Changed;
+        break;
+    }
   }
   return counts;
 }
 
 std::string ScanChangeWords(const std::vector<TListChange>& changes) {
-  const auto [gone, added, changed] = CountListChanges(changes);
+  const auto [gone, notFound, added, changed] = CountListChanges(changes);
   std::string words;
   const auto add = [&](size_t count, const std::string& what) {
     if (count > 0) words += (words.empty() ? "" : ", ") + std::to_string(count) + what;
   };
   add(gone, gone == 1 ? " device gone" : " devices gone");
+  add(notFound, words.empty() ? (notFound == 1 ? " device not found" : " devices not found") : " not found");
   add(added, words.empty() ? (added == 1 ? " device new" : " devices new") : " new");
   add(changed, words.empty() ? (changed == 1 ? " device changed" : " devices changed") : " changed");
   return words;

@@ -35,21 +35,23 @@ std::vector<DeviceRow> ParseDeviceList(const std::string& fileBytes, bool* cut =
 // same rows.
 std::string FormatDeviceList(const std::vector<DeviceRow>& rows);
 
-// Before a scan replaces the device list file of the current folder: that
-// file copied to kPreviousDeviceListFileName (nothing when there is none).
+// Before a scan or a removal changes the device list file of the current
+// folder: that file copied to kPreviousDeviceListFileName (nothing when
+// there is none).
 // Empty on success, else why not (the list file is then to be left alone).
 std::string KeepPreviousDeviceListFile();
 
 // What changed for one device from one list to the next.
 struct TListChange {
-  enum class TKind { New, Changed, Missing };
+  // Missing: no longer listed; NotFound: listed, and not found by a scan.
+  enum class TKind { New, Changed, Missing, NotFound };
   struct TField {
     const char* Name;  // "name", "location", "type", "firmware"
     std::string Before;
     std::string After;
   };
   TKind Kind = TKind::New;
-  DeviceRow Row;                // as found; as it was listed, for a device missing
+  DeviceRow Row;                // as found; as it was listed, for a device missing or not found
   std::vector<TField> Fields;  // what changed, of a device changed
 };
 // By address: the devices found in their order, then those missing. Empty
@@ -58,20 +60,19 @@ std::vector<TListChange> ListChanges(const std::vector<DeviceRow>& before, const
 // A device's texts as a line shows them: as stored by default.
 using TDeviceText = std::function<std::string(const std::string& bytes)>;
 inline std::string AsStored(const std::string& bytes) { return bytes; }
-// "New: ...", "Missing: ...", "Changed: <address> name "a" -> "b", ...", its
+// "New: ...", "Missing: ...", "Not found: ...", "Changed: <address> name "a" -> "b", ...", its
 // words said by say, the device's texts by deviceText.
 std::string ChangeLine(const TListChange& change, const TSayText& say = AsWritten,
                        const TDeviceText& deviceText = AsStored);
-// The line of each change.
-std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after);
 struct TListChangeCounts {
   size_t Gone = 0;
+  size_t NotFound = 0;
   size_t Added = 0;
   size_t Changed = 0;
 };
 TListChangeCounts CountListChanges(const std::vector<TListChange>& changes);
-// The changes counted in words for a notification: "2 devices gone, 1 new,
-// 1 changed"; empty when there are none.
+// The changes counted in words for a notification: "2 devices gone, 1 not
+// found, 1 new, 1 changed"; empty when there are none.
 std::string ScanChangeWords(const std::vector<TListChange>& changes);
 // What a box shows of the lines: the first mostLines, each shortened for a
 // message, a line each, and then more with %1 the number of lines left out.

@@ -58,10 +58,12 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
         options.Error = argument + (argument == "--range" ? " needs FIRST-LAST" : " needs a name");
         return options;
       }
-      (argument == "--range" ? options.Range : options.Community) = arguments[++i];
+      // Given again, each adds to the ones before.
+      std::string& list = argument == "--range" ? options.Range : options.Community;
+      list += (list.empty() ? "" : ",") + arguments[++i];
       scanOptionGiven = true;
-    } else if (argument == "--yes") {
-      options.Yes = true;
+    } else if (argument == "--yes" || argument == "--prune") {
+      (argument == "--yes" ? options.Yes : options.Prune) = true;
       scanOptionGiven = true;
     } else if (argument.rfind("--", 0) == 0) {
       options.Error = "unknown option " + argument;
@@ -77,7 +79,8 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
   }
   if (options.CreateWorkDir && !options.WorkDir) options.Error = "--create goes with --workdir";
   else if (formatGiven && options.Command != "export") options.Error = "--format goes with export";
-  else if (scanOptionGiven && options.Command != "scan") options.Error = "--range, --community and --yes go with scan";
+  else if (scanOptionGiven && options.Command != "scan")
+    options.Error = "--range, --community, --yes and --prune go with scan";
   else if (options.Format != "csv" && options.Format != "json") options.Error = "--format is csv or json";
   return options;
 }
@@ -94,15 +97,18 @@ std::string WorkDirProblem(const TStartOptions& options) {
 
 std::string HelpText(const std::string& programName) {
   return "Usage: " + programName +
-         " [--workdir DIR [--create]] [scan [--range FIRST-LAST] [--community NAME] [--yes]\n"
+         " [--workdir DIR [--create]]\n"
+         "         [scan [--range FIRST-LAST]... [--community NAME]... [--yes] [--prune]\n"
          "         | export [--format csv|json] | poll]\n"
          "Finds the maker's SNMP devices on an IPv4 range, shows and changes them.\n\n"
          "  scan           scan the settings' ranges (or those of --range, such as\n"
-         "                 10.0.0.1-10.0.0.254,10.0.4.0/22) with the settings' read\n"
-         "                 communities (or those of --community, such as public,site7,\n"
-         "                 tried in order) and write the device list as the window's\n"
-         "                 scan does; the changes on stdout; more than 65,536\n"
-         "                 addresses need --yes\n"
+         "                 10.0.0.1-10.0.0.254,10.0.4.0/22, each --range adding) with\n"
+         "                 the settings' SNMP profiles or read communities (or those\n"
+         "                 of --community, such as public,site7, tried in order) and\n"
+         "                 add what it finds to the device list as the window's scan\n"
+         "                 does; a listed device it does not find stays listed,\n"
+         "                 marked, unless --prune removes it; the changes on stdout;\n"
+         "                 more than 65,536 addresses need --yes\n"
          "  export         ask each listed device once and print the list as CSV\n"
          "                 (--format json: as JSON); no window is opened\n"
          "  poll           poll the listed devices once and print a JSON line for\n"

@@ -16,9 +16,10 @@ struct TStartOptions {
   bool CreateWorkDir = false;  // --create: --workdir may name a folder to make
   std::string Command;         // "scan", "export" or "poll": run without a window
   std::string Format = "csv";  // export --format csv|json
-  std::string Range;           // scan --range FIRST-LAST (else the settings' range)
-  std::string Community;       // scan --community NAME (else the settings' read community)
+  std::string Range;           // scan --range FIRST-LAST, each given added (else the settings' ranges)
+  std::string Community;       // scan --community NAME, each given added (else the settings' read community)
   bool Yes = false;            // scan --yes: more than kUnconfirmedScanAddresses addresses
+  bool Prune = false;          // scan --prune: listed devices the scan did not find leave the list
   std::string Error;  // what was wrong with the command line, or empty
 };
 

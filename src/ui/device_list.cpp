@@ -54,6 +54,11 @@ void TfrmMain::LoadDeviceList() {
   if (!profilesError.empty())
     ShowNotice(tr("The devices' profiles %1 cannot be read (%2): scan again to find them with theirs")
                    .arg(FileShown(kProfilesFileName), QString::fromLocal8Bit(profilesError.c_str())));
+  std::string marksError;
+  data_.NotFound = ReadRememberedCommunities(&marksError, kNotFoundFileName);
+  if (!marksError.empty())
+    ShowNotice(tr("The devices' scan marks %1 cannot be read (%2): the next scan marks them again")
+                   .arg(FileShown(kNotFoundFileName), QString::fromLocal8Bit(marksError.c_str())));
 }
 
 void TfrmMain::WarnListCut(const QString& file) {
@@ -163,6 +168,43 @@ void TfrmMain::WriteDeviceList() {
     QMessageBox::warning(this, "QZ Explorer",
                          tr("The device list could not be written to %1: %2. The file is kept as it was.")
                              .arg(FileShown(kDeviceListFileName), QString::fromLocal8Bit(failure.c_str())));
+}
+
+bool TfrmMain::TakeListed(const TListedDevices& listed) {
+  const TListWritten written = WriteListed(data_.Listed(), listed);
+  if (!written.KeptPrevious.empty()) {
+    QMessageBox::warning(this, "QZ Explorer",
+                         tr("The device list could not be kept as %1: %2. %3 is left as it was.")
+                             .arg(FileShown(kPreviousDeviceListFileName),
+                                  QString::fromLocal8Bit(written.KeptPrevious.c_str()), FileShown(kDeviceListFileName)));
+    return false;
+  }
+  for (const std::string& failure : written.Failures)
+    ShowNotice(tr("Not written: %1").arg(QString::fromLocal8Bit(failure.c_str())));
+  // The maps first: the rows shown next are asked with them.
+  data_.RememberedCommunities = listed.Communities;
+  data_.RememberedProfiles = listed.Profiles;
+  data_.NotFound = listed.NotFound;
+  if (listed.Rows != data_.Devices.Rows()) {
+    const std::string selected = data_.SelectedIP;
+    ShowRows(listed.Rows, selected);
+    // The device shown left the list: the panel shows the one the lists now show.
+    if (data_.SelectedIP != selected && HasSelectedDevice()) RequestWork(wsFillData);
+  } else if (fleet_) {
+    fleet_->ListChanged();
+  }
+  return true;
+}
+
+void TfrmMain::RemoveFromList(const DeviceRow& device) {
+  const QString name = Shown(device.SysName);
+  const QString address = QString::fromStdString(device.Address);
+  if (QMessageBox::question(this, "QZ Explorer",
+                            tr("Remove %1 from the device list? It is no longer watched. File > Restore previous "
+                               "device list takes this back.")
+                                .arg(name.isEmpty() ? address : tr("%1 (%2)").arg(name, address))) != QMessageBox::Yes)
+    return;
+  TakeListed(WithoutDevices(data_.Listed(), {device.Address}));
 }
 
 void TfrmMain::DeviceListChanged() {

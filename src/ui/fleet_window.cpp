@@ -1,5 +1,7 @@
 #include "fleet_window.h"
 
+#include <ctime>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core_text.h"
 #include "settings_file.h"
 
 namespace qz::app {
@@ -54,10 +57,20 @@ QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, 
   return tr(kTitles[section]);
 }
 
+QString TFleetTableModel::NotFoundText(const TFleetRow& row) const {
+  const auto mark = window_.Data().NotFound.find(row.Device.Address);
+  if (mark == window_.Data().NotFound.end()) return {};
+  return QString::fromStdString(NotFoundWords(mark->second, ScanTimeText(std::time(nullptr)), SaidInWindow));
+}
+
 QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
   const TFleetObservation* seen = row.LastAnswered ? &*row.LastAnswered : nullptr;
   switch (column) {
     case State: {
+      // A device a scan did not find is watched as any other; until it
+      // answers, the row says what the scan saw.
+      if (const QString notFound = NotFoundText(row); !notFound.isEmpty() && (!row.Polled || row.Silent()))
+        return notFound;
       if (!row.Polled) return tr("waiting");
       if (row.Silent())
         return tr("no answer since %1").arg(QDateTime::fromMSecsSinceEpoch(row.SilentSinceMs).toString("HH:mm"));
@@ -108,6 +121,7 @@ QVariant TFleetTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return Text(row, column);
     case Qt::ToolTipRole:
+      if (column == State) return NotFoundText(row);
       return column == Alarms || column == Values ? Text(row, column) : QVariant();
     case Qt::DecorationRole:
       return column == State && row.Polled ? FleetMarkDot(row.Mark, 14, false) : QVariant();
@@ -273,8 +287,13 @@ void TFleetWindow::ShowMenu(const QPoint& at) {
   QAction* acknowledge = menu.addAction(tr("&Acknowledge"), this, [this, row] { watch_.Acknowledge(row); });
   acknowledge->setEnabled(fleetRow.Polled && NeedsAttention(fleetRow.Mark, fleetRow.Acknowledged));
   menu.addAction(tr("&Select in the main window"), this, [this] { PickCurrent(); });
+  menu.addSeparator();
+  const DeviceRow device = fleetRow.Device;
+  menu.addAction(tr("&Remove from list..."), this, [this, device] { window_.RemoveFromList(device); });
   menu.exec(table_->viewport()->mapToGlobal(at));
 }
+
+
 
 void TFleetWindow::ShowSummary() {
   const TFleetCounts counts = watch_.Counts();

@@ -1,8 +1,8 @@
 #pragma once
 // The Fleet window (View > Fleet): every listed device in a table, sortable
 // by every column and filtered by text or to the devices needing attention;
-// a row picked with a double-click or Enter is selected in the main window,
-// and its alarm can be acknowledged from its context menu.
+// a row picked with a double-click or Enter is selected in the main window;
+// its context menu acknowledges its alarm or removes it from the list.
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QWidget>
@@ -36,6 +36,8 @@ class TFleetTableModel : public QAbstractTableModel {
 
  private:
   QString Text(const TFleetRow& row, int column) const;
+  // "not found by the scan of 08:05" for a device a scan missed; empty otherwise.
+  QString NotFoundText(const TFleetRow& row) const;
 
   const TFleetWatch& watch_;
   TWindowServices& window_;

@@ -10,6 +10,7 @@
 #include "device_communities.h"
 #include "device_model.h"
 #include "device_text.h"
+#include "list_after_scan.h"
 #include "settings_file.h"
 #include "net.h"
 #include "value_limits.h"
@@ -57,6 +58,11 @@ struct GlobalData {
   // of them other than v1.
   TProfileChoice Profiles;
   TRememberedProfiles RememberedProfiles;
+  // The listed devices a scan asked and did not find, with its time.
+  TNotFoundMarks NotFound;
+
+  // The list and what is kept beside it, as a scan or a removal takes them.
+  TListedDevices Listed() const { return {Devices.Rows(), RememberedCommunities, RememberedProfiles, NotFound}; }
 
   // How each device of the list is asked: its community, or its profile's.
   TDeviceCommunities Communities() const {

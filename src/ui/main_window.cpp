@@ -189,6 +189,11 @@ void TfrmMain::CreateMenu() {
   mnuFile->setObjectName("mnuFile");
   mnuFile->addAction(tr("&Restore previous device list"), this, [this] { Guarded(sender(), [&] { scan_->RestorePrevious(); }); })
       ->setObjectName("itmRestore");
+  mnuFile->addAction(tr("Re&move device from list..."), this, [this] {
+    Guarded(sender(), [&] {
+      if (const DeviceRow* device = data_.Devices.At(data_.Devices.RowOf(data_.SelectedIP))) RemoveFromList(*device);
+    });
+  })->setObjectName("itmRemoveDevice");
   mnuFile->addSeparator();
   mnuFile->addAction(tr("&Export device list..."), this, [this] { Guarded(sender(), [&] { inventory_->ExportAsked(); }); })
       ->setObjectName("itmExportList");

@@ -79,9 +79,11 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void EnableControls(bool enabled) override;
 
   // Device list
-  void ClearLists() override;
+  void ClearLists();
   // Writes the device list file from the device model.
-  void WriteDeviceList() override;
+  void WriteDeviceList();
+  bool TakeListed(const TListedDevices& listed) override;
+  void RemoveFromList(const DeviceRow& device) override;
   void DeviceListChanged() override;
   void SelectRow(int row);
   // The device list file held more lines than are read.

@@ -38,7 +38,7 @@ class TfrmMainTestSeam {
   TConsolePage& ConsolePage() { return *window_.console_; }
   // The box a scan shows when the list it found differs from the one before.
   void ShowScanSummary(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
-    window_.scan_->ShowSummary(before, after);
+    window_.scan_->ShowSummary(ListChanges(before, after));
   }
   // Waits until the history holds everything recorded so far.
   void FlushHistory() {

@@ -1,5 +1,6 @@
 #include "scan.h"
 
+#include <ctime>
 #include <optional>
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include "net.h"
 #include "net_errors.h"
 #include "process_hooks.h"
-#include "profile_scan.h"
 #include "scan_range.h"
 #include "text.h"
 #include "text_file.h"
@@ -76,24 +76,13 @@ void TScan::RescanWhenFree() {
 void TScan::RunOnThread(const TScanRequest& request, std::function<void(const TScanProgress&)> progress,
                         std::function<void(const TScanOutcome&)> finish) {
   stop_ = false;
+  scannedRanges_ = ScanRangesOf(request);
   // Without profiles the scan is the SNMPv1 scan it always was.
   const TProfileChoice& profiles = window_.Data().Profiles;
   std::optional<std::vector<TCredentialProfile>> tried;
   if (profiles.Configured()) tried = profiles.Profiles;
   thread_ = std::thread([this, request, tried, progress = std::move(progress), finish = std::move(finish)] {
-    auto outcome = std::make_shared<TScanOutcome>();
-    if (tried) {
-      TProfiledScan scan(request, *tried);
-      outcome->Rows = scan.Run(stop_, progress);
-      outcome->Answered = scan.Answered();
-      outcome->ProfileOf = scan.ProfileOf();
-      outcome->SocketError = scan.Error();
-    } else {
-      TNetworkScan scan(request);
-      outcome->Rows = scan.Run(stop_, progress);
-      outcome->Answered = scan.Answered();
-      outcome->SocketError = scan.Error();
-    }
+    auto outcome = std::make_shared<TScanOutcome>(RunScan(request, tried, stop_, progress));
     PostToWindowThread(this, [this, outcome = std::move(outcome), finish] { Guarded(this, [&] { finish(*outcome); }); });
   });
 }
@@ -117,22 +106,10 @@ void TScan::FinishScheduled(const TScanOutcome& outcome) {
   if (outcome.SocketError != 0) {
     window_.ShowNotice(tr("Scheduled rescan could not start: %1")
                            .arg(CoreText(telnet::SocketErrorText(outcome.SocketError))));
-  } else {
-    const std::vector<DeviceRow> before = window_.Data().Devices.Rows();
-    const std::vector<TListChange> changes = ListChanges(before, outcome.Rows);
-    // A device that now answers another community is asked with it at once.
-    if (changes.empty()) RememberCommunities(outcome, before);
-    if (!changes.empty() && KeepPreviousDeviceList()) {
-      const std::string selected = window_.Data().SelectedIP;
-      window_.ShowRows(outcome.Rows, selected);
-      window_.WriteDeviceList();
-      RememberCommunities(outcome, before);
-      // The device shown is gone: the panel shows the one the lists now show.
-      if (window_.Data().SelectedIP != selected && window_.HasSelectedDevice()) window_.RequestWork(wsFillData);
-      const QString words = ChangeWordsShown(changes);
-      notifier_->Notify(tr("QZ Explorer: rescan"), words);
-      window_.ShowNotice(tr("Rescan: %1").arg(words), TNotice::Confirmation);
-    }
+  } else if (const auto changes = TakeOutcome(outcome); changes && !changes->empty()) {
+    const QString words = ChangeWordsShown(*changes);
+    notifier_->Notify(tr("QZ Explorer: rescan"), words);
+    window_.ShowNotice(tr("Rescan: %1").arg(words), TNotice::Confirmation);
   }
   if (operatorWaits_) {
     operatorWaits_ = false;
@@ -189,9 +166,7 @@ void TScan::Start() {
     return;
   }
   window_.EnableControls(false);
-  rowsBefore_ = window_.Data().Devices.Rows();
   running_ = true;
-  window_.ClearLists();
   controls_.Progress->setValue(0);
   snmp::SnmpRequest.TimeOut = window_.Data().SNMPTimeOutValue;
   snmp::SnmpRequest.RetryCount = window_.Data().RetryCountValue;
@@ -221,9 +196,7 @@ void TScan::Finish(const TScanOutcome& outcome) {
   // Leaving the program in the middle of a scan keeps the file as it was.
   if (window_.Closing()) return;
   if (outcome.SocketError != 0) {
-    // Nothing was asked: the list of the last scan still holds, with the
-    // device that was chosen.
-    window_.ShowRows(rowsBefore_, window_.Data().SelectedIP);
+    // Nothing was asked: the list still holds, with the device that was chosen.
     controls_.Button->setText(ButtonCaption(false));
     controls_.Said->setText(tr("Scan failed"));
     controls_.Progress->setValue(0);
@@ -235,58 +208,31 @@ void TScan::Finish(const TScanOutcome& outcome) {
                              .simplified());
     return;
   }
-  window_.ShowRows(outcome.Rows);
   controls_.Button->setText(ButtonCaption(false));
-  ShowDeviceCount();
   controls_.Progress->setValue(0);
-  if (KeepPreviousDeviceList()) window_.WriteDeviceList();
-  RememberCommunities(outcome, rowsBefore_);
+  const auto changes = TakeOutcome(outcome);
+  ShowDeviceCount(outcome.Rows.size());
   window_.EnableControls(true);
   if (window_.Data().WorkState == wsScan || window_.Data().WorkState == wsStopScan) window_.Data().WorkState = wsIdle;
-  // What a scan found is shown at once: the first device's panel.
+  // What a scan found is shown at once: the panel of the device chosen, or of the first.
   if (window_.HasSelectedDevice()) {
     window_.ShowDevicePage();
     window_.RequestWork(wsFillData);
   }
-  ShowSummary(rowsBefore_, outcome.Rows);
+  if (changes) ShowSummary(*changes);
 }
 
-void TScan::RememberCommunities(const TScanOutcome& outcome, const std::vector<DeviceRow>& replaced) {
-  GlobalData& data = window_.Data();
-  TRememberedCommunities after =
-      RememberedAfterScan(data.RememberedCommunities, replaced, outcome.Answered, data.Settings.ReadComm);
-  if (after != data.RememberedCommunities) {
-    data.RememberedCommunities = std::move(after);
-    if (const std::string failure = WriteRememberedCommunities(data.RememberedCommunities); !failure.empty())
-      window_.ShowNotice(tr("The devices' communities could not be written to %1: %2")
-                             .arg(FileShown(kCommunitiesFileName), QString::fromLocal8Bit(failure.c_str())));
-  }
-  // A device found by the v1 profile has no profile to remember.
-  TRememberedProfiles profiles = RememberedAfterScan(data.RememberedProfiles, replaced, outcome.ProfileOf, {});
-  for (const auto& [address, community] : outcome.Answered) profiles.erase(address);
-  if (profiles == data.RememberedProfiles) return;
-  data.RememberedProfiles = std::move(profiles);
-  if (const std::string failure = WriteRememberedCommunities(data.RememberedProfiles, kProfilesFileName); !failure.empty())
-    window_.ShowNotice(tr("The devices' profiles could not be written to %1: %2")
-                           .arg(FileShown(kProfilesFileName), QString::fromLocal8Bit(failure.c_str())));
+std::optional<std::vector<TListChange>> TScan::TakeOutcome(const TScanOutcome& outcome) {
+  const GlobalData& data = window_.Data();
+  TListAfterScan after = ListAfterScan(data.Listed(), outcome, scannedRanges_, ScanTimeText(std::time(nullptr)),
+                                       data.Settings.ReadComm, false);
+  if (!window_.TakeListed(after.Listed)) return std::nullopt;
+  return std::move(after.Changes);
 }
 
-void TScan::ShowDeviceCount() {
-  controls_.Said->setText(tr("Devices found: %1").arg(window_.Data().Devices.Count()));
-}
+void TScan::ShowDeviceCount(size_t found) { controls_.Said->setText(tr("Devices found: %1").arg(found)); }
 
-bool TScan::KeepPreviousDeviceList() {
-  const std::string failure = KeepPreviousDeviceListFile();
-  if (failure.empty()) return true;
-  QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
-                       tr("The device list could not be kept as %1: %2. %3 is left as it was.")
-                           .arg(FileShown(kPreviousDeviceListFileName), QString::fromLocal8Bit(failure.c_str()),
-                                FileShown(kDeviceListFileName)));
-  return false;
-}
-
-void TScan::ShowSummary(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
-  const std::vector<TListChange> changes = ListChanges(before, after);
+void TScan::ShowSummary(const std::vector<TListChange>& changes) {
   if (changes.empty()) return;
   // The box shows a bounded part (devices may send long texts, and a range
   // may change whole); Copy gives every line whole.
@@ -338,7 +284,7 @@ QString TScan::ChangeShown(const TListChange& change) const {
 }
 
 QString TScan::ChangeWordsShown(const std::vector<TListChange>& changes) {
-  const auto [gone, added, changed] = CountListChanges(changes);
+  const auto [gone, notFound, added, changed] = CountListChanges(changes);
   // The first count names the devices; the others follow it.
   QStringList words;
   bool untranslated = false;
@@ -349,6 +295,7 @@ QString TScan::ChangeWordsShown(const std::vector<TListChange>& changes) {
     words << said.value_or(QString());
   };
   add(gone, QT_TRANSLATE_N_NOOP("TScan", "%n device(s) gone"), QT_TRANSLATE_N_NOOP("TScan", "%n device(s) gone"));
+  add(notFound, QT_TRANSLATE_N_NOOP("TScan", "%n device(s) not found"), QT_TRANSLATE_N_NOOP("TScan", "%n not found"));
   add(added, QT_TRANSLATE_N_NOOP("TScan", "%n device(s) new"), QT_TRANSLATE_N_NOOP("TScan", "%n new"));
   add(changed, QT_TRANSLATE_N_NOOP("TScan", "%n device(s) changed"), QT_TRANSLATE_N_NOOP("TScan", "%n changed"));
   return untranslated ? QString::fromStdString(ScanChangeWords(changes)) : words.join(", ");
@@ -387,7 +334,7 @@ void TScan::RestorePrevious() {
   bool cut = false;
   const std::vector<DeviceRow> rows = ParseDeviceList(previous.Bytes, &cut);
   window_.ShowRows(rows);
-  ShowDeviceCount();
+  ShowDeviceCount(rows.size());
   if (cut) window_.WarnListCut(kPreviousDeviceListFileName);
   if (window_.HasSelectedDevice() && window_.OnDevicePage()) window_.RequestWork(wsFillData);
   QMessageBox::information(controls_.Button->window(), "QZ Explorer",

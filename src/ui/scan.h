@@ -1,11 +1,13 @@
 #pragma once
 // The network scan from the Settings page: every address of the range asked
-// at once on a worker thread (paced), the maker's devices listed, the list
-// before kept as the previous one (File > Restore previous device list takes
-// it back), and what changed shown. [Scan] Every rescans on a schedule,
-// quietly: the lists and the page stay as the operator left them, and what
-// changed becomes a notification.
+// at once on a worker thread (paced), the maker's devices it finds added to
+// the list or updated, the listed devices it did not find kept and marked,
+// the list before kept as the previous one (File > Restore previous device
+// list takes it back), and what changed shown. [Scan] Every rescans on a
+// schedule, quietly: the lists and the page stay as the operator left them,
+// and what changed becomes a notification.
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,22 +17,14 @@
 #include <QTimer>
 #include <functional>
 
-#include "credential_profiles.h"
-#include "device_communities.h"
 #include "device_list_file.h"
+#include "list_after_scan.h"
 #include "network_scan.h"
 #include "settings_page.h"
 
 namespace qz::app {
 
 class TWindowServices;
-
-struct TScanOutcome {
-  std::vector<DeviceRow> Rows;
-  TRememberedCommunities Answered;  // the community each found device answered
-  TRememberedProfiles ProfileOf;     // the profile each found device answered, where not v1
-  int SocketError = 0;              // why the scan could not start (0 when it ran)
-};
 
 class TScan : public QObject {
   Q_DECLARE_TR_FUNCTIONS(TScan)
@@ -49,7 +43,7 @@ class TScan : public QObject {
   void Stop();
   // File > Restore previous device list: the list and the previous one change places.
   void RestorePrevious();
-  void ShowSummary(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after);
+  void ShowSummary(const std::vector<TListChange>& changes);
   // [Scan] Every of the conf, again after a change of it.
   void ApplySchedule();
   // The scheduled rescan, now (or once the scan or the fleet's cycle that runs has ended).
@@ -69,12 +63,10 @@ class TScan : public QObject {
   void RunOnThread(const TScanRequest& request, std::function<void(const TScanProgress&)> progress,
                    std::function<void(const TScanOutcome&)> finish);
   void Finish(const TScanOutcome& outcome);
-  // The communities the scan's devices answered, remembered and written.
-  void RememberCommunities(const TScanOutcome& outcome, const std::vector<DeviceRow>& replaced);
-  // Keeps the list file a scan is about to replace as the previous list;
-  // false (and said) when it could not.
-  bool KeepPreviousDeviceList();
-  void ShowDeviceCount();
+  // The list as the scan leaves it, taken by the window; its changes, none
+  // when the window could not take it (said).
+  std::optional<std::vector<TListChange>> TakeOutcome(const TScanOutcome& outcome);
+  void ShowDeviceCount(size_t found);
   TScanRequest RequestOfSettings() const;
   void FinishScheduled(const TScanOutcome& outcome);
 
@@ -82,10 +74,10 @@ class TScan : public QObject {
   TWindowServices& window_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::vector<TAddressRange> scannedRanges_;  // of the scan running or last run
   bool running_ = false;
   bool scheduled_ = false;      // the scan running is a scheduled rescan
   bool operatorWaits_ = false;  // the operator's scan starts when it ends
-  std::vector<DeviceRow> rowsBefore_;
   std::function<bool()> busy_;
   QTimer* schedule_;
   class TDesktopNotifier* notifier_;

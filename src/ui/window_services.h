@@ -57,15 +57,19 @@ class TWindowServices {
   virtual void RecordWrite(history::TWriteKind kind, const QString& object, const QString& written,
                            const std::string& result, const QString& readBack) = 0;
   virtual void OpenWithDesktop(const QUrl& url) = 0;
-  // For the scan: the window's fields locked while it runs, the lists
-  // emptied, the rows it found shown (the row of the selected address chosen
-  // again where there is one, else the first) and written to the list file,
-  // a file of more lines than are read named.
+  // For the scan: the window's fields locked while it runs; rows shown (the
+  // row of the selected address chosen again where there is one, else the
+  // first), a file of more lines than are read named.
   virtual void EnableControls(bool enabled) = 0;
-  virtual void ClearLists() = 0;
   virtual void ShowRows(const std::vector<DeviceRow>& rows, const std::string& selected = {}) = 0;
-  virtual void WriteDeviceList() = 0;
   virtual void WarnListCut(const QString& file) = 0;
+  // A new list, from a scan or a removal, with what is kept beside it: the
+  // list file it replaces kept as the previous list, the rows shown with the
+  // selected device kept where it is still listed, the files written. False
+  // (and said) when the list file could not be kept: then nothing changed.
+  virtual bool TakeListed(const TListedDevices& listed) = 0;
+  // Remove from list: asks the operator, then takes the list without the device.
+  virtual void RemoveFromList(const DeviceRow& device) = 0;
   // The Manage page: shown, or whether it is.
   virtual void ShowDevicePage() = 0;
   virtual bool OnDevicePage() const = 0;

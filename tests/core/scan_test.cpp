@@ -202,6 +202,17 @@ TEST_F(NetworkScanTest, NoTriesAskNothing) {
   for (const auto& datagram : capture.Datagrams()) EXPECT_NE(datagram.FromPort, scan.LocalPort());
 }
 
+namespace {
+
+// The line of each change from one list to the next.
+std::vector<std::string> CompareDeviceLists(const std::vector<DeviceRow>& before, const std::vector<DeviceRow>& after) {
+  std::vector<std::string> lines;
+  for (const TListChange& change : ListChanges(before, after)) lines.push_back(ChangeLine(change));
+  return lines;
+}
+
+}  // namespace
+
 TEST(DeviceListCompare, NamesEveryChangeByAddress) {
   const std::vector<DeviceRow> before = {{"10.0.0.1", "Rack", "Hall", "QZ120", "SNMP station vers. 1.06 "},
                                          {"10.0.0.2", "Roof", "Tower", "QZ120", "SNMP station vers. 1.05 "},

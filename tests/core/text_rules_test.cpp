@@ -272,6 +272,7 @@ TEST(StartOptions, ReadTheCommandLine) {
     std::string format = "csv";
     std::string range = "";
     bool yes = false;
+    bool prune = false;
   } cases[] = {{{}, false, false, std::nullopt, ""},
                {{"--version"}, true, false, std::nullopt, ""},
                {{"--help"}, false, true, std::nullopt, ""},
@@ -295,8 +296,13 @@ TEST(StartOptions, ReadTheCommandLine) {
                {{"scan", "--range", "127.0.0.1-127.0.0.9", "--yes"}, false, false, std::nullopt, "", false, "scan", "csv",
                 "127.0.0.1-127.0.0.9", true},
                {{"scan", "--range"}, false, false, std::nullopt, "--range needs FIRST-LAST", false, "scan"},
-               {{"export", "--yes"}, false, false, std::nullopt, "--range, --community and --yes go with scan", false,
-                "export", "csv", "", true}};
+               // Each --range adds to the ones before.
+               {{"scan", "--range", "127.0.0.1-127.0.0.9", "--prune", "--range", "127.0.1.0/24"}, false, false,
+                std::nullopt, "", false, "scan", "csv", "127.0.0.1-127.0.0.9,127.0.1.0/24", false, true},
+               {{"export", "--yes"}, false, false, std::nullopt, "--range, --community, --yes and --prune go with scan",
+                false, "export", "csv", "", true},
+               {{"poll", "--prune"}, false, false, std::nullopt, "--range, --community, --yes and --prune go with scan",
+                false, "poll", "csv", "", false, true}};
   for (const auto& c : cases) {
     const TStartOptions options = ParseStartOptions(c.arguments);
     EXPECT_EQ(options.ShowVersion, c.version) << c.error;
@@ -308,6 +314,7 @@ TEST(StartOptions, ReadTheCommandLine) {
     EXPECT_EQ(options.Format, c.format) << c.error;
     EXPECT_EQ(options.Range, c.range) << c.error;
     EXPECT_EQ(options.Yes, c.yes) << c.error;
+    EXPECT_EQ(options.Prune, c.prune) << c.error;
   }
 }
 

@@ -47,16 +47,24 @@ QStringList Items(const QComboBox* list) {
 
 class ScanTest : public WithSuiteLab<Lab, WindowTest> {
  protected:
+  // The scan over, and the panel's pass after it: idle, or halted at a device that does not answer.
   bool WaitForScanEnd() {
-    return WaitUntil([&] { return Control<QPushButton>("btScan")->text() == "Scan" && Seam().State().WorkState == wsIdle; }, 30000);
+    return WaitUntil(
+        [&] {
+          const auto state = Seam().State().WorkState;
+          return Control<QPushButton>("btScan")->text() == "Scan" && (state == wsIdle || state == wsHalted);
+        },
+        30000);
   }
 };
 
 }  // namespace
 
 TEST_F(ScanTest, ScanListsTheMakersStationsAndWritesTheFile) {
-  // The old list names a silent loopback address, whose identity check halts.
-  Start(SettingsFile("127.0.0.10", "127.0.0.30"), kOldList);
+  // The old list names a silent loopback address outside the range, whose
+  // identity check halts, and a station in the range that does not answer.
+  const std::string oldList = kOldList + "127.0.0.29\tsilent\tcellar\tQZ120\tx\r\n";
+  Start(SettingsFile("127.0.0.10", "127.0.0.30"), oldList);
   ASSERT_TRUE(WaitForHalt());
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
   bool lockedWhileScanning = false;
@@ -70,35 +78,45 @@ TEST_F(ScanTest, ScanListsTheMakersStationsAndWritesTheFile) {
   EXPECT_EQ(Control<QPushButton>("btScan")->text(), "Stop");
   ASSERT_TRUE(WaitForScanEnd());
   EXPECT_TRUE(lockedWhileScanning);
-  EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")), QStringList({"127.0.0.11", "127.0.0.13", "127.0.0.15", "127.0.0.19"}));
+  // What it found is added; what it did not ask, and the station it asked
+  // and did not find, stay listed.
+  EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")),
+            QStringList({"127.0.0.9", "127.0.0.11", "127.0.0.13", "127.0.0.15", "127.0.0.19", "127.0.0.29"}));
   // Names and locations in their own order; each list picks the same device.
   EXPECT_EQ(Items(Control<QComboBox>("cbSysName")),
-            QStringList({"Main distribution", "Rack 3 station", "Roof relay", "Service mode"}));
-  EXPECT_EQ(Items(Control<QComboBox>("cbSysLoc")), QStringList({"Hall A", "Hall B", "lab", "Tower 2"}));
+            QStringList({"Main distribution", "old", "Rack 3 station", "Roof relay", "Service mode", "silent"}));
+  EXPECT_EQ(Items(Control<QComboBox>("cbSysLoc")), QStringList({"cellar", "Hall A", "Hall B", "lab", "row", "Tower 2"}));
   std::vector<std::string> types;
   for (const qz::app::DeviceRow& row : Seam().State().Devices.Rows()) types.push_back(row.DeviceType);
-  EXPECT_EQ(types, (std::vector<std::string>{"QZ120exp", "QZ120", "QZ300", "QZ120"}));
-  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), kScanFound);
+  EXPECT_EQ(types, (std::vector<std::string>{"QZ120", "QZ120exp", "QZ120", "QZ300", "QZ120", "QZ120"}));
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")),
+            kOldList + kScanFound.substr(kListHeader.size()) + "127.0.0.29\tsilent\tcellar\tQZ120\tx\r\n");
+  const auto marks = qz::app::ReadRememberedCommunities(nullptr, WorkingFile("QZnotfound.cfg").c_str());
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks.begin()->first, "127.0.0.29");
   EXPECT_EQ(Control<QLineEdit>("edScanIP")->text(), "Devices found: 4");
-  EXPECT_EQ(Seam().State().Devices.Count(), 4);
-  EXPECT_EQ(Control<QComboBox>("cbSysLoc")->currentText(), "Hall B");
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.11");
+  EXPECT_EQ(Seam().State().Devices.Count(), 6);
   EXPECT_EQ(Control<QProgressBar>("pbScan")->value(), 0);
   EXPECT_TRUE(Control<TIPEdit>("edStartIP")->Enabled());
-  // The first device found is shown.
+  // The device chosen stays chosen, and is shown.
+  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.9");
+  EXPECT_EQ(Control<QComboBox>("cbSysLoc")->currentText(), "row");
   EXPECT_EQ(Control<QTabWidget>("PageControl")->currentWidget(), Control<QWidget>("tsManage"));
   EXPECT_FALSE(Control<QLabel>("lbFirstStart")->isVisible());
-  ASSERT_TRUE(WaitForWork("state Fill data"));
-  EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Rack 3 station");
   // The list it replaced is kept, and what changed is said.
-  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), kOldList);
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), oldList);
   ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
   EXPECT_EQ(messages_.Texts(), QStringList{"The scan found these changes against the previous list:"});
+  ASSERT_TRUE(WaitForHalt());
+  auto* addresses = Control<QComboBox>("cbAdrIP");
+  addresses->setCurrentIndex(1);
+  emit addresses->activated(1);
+  ASSERT_TRUE(WaitForWork("state Fill data"));
+  EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Rack 3 station");
   // The unit in its boot loader says so when picked.
   messages_.Clear();
-  auto* addresses = Control<QComboBox>("cbAdrIP");
-  addresses->setCurrentIndex(3);
-  emit addresses->activated(3);
+  addresses->setCurrentIndex(4);
+  emit addresses->activated(4);
   ASSERT_TRUE(WaitForHalt());
   ExpectHaltSaid("Device at 127.0.0.19 runs \"Bootloader 0.9\", not its station firmware: it cannot be managed until it does");
 }
@@ -155,29 +173,30 @@ TEST_F(ScanTest, TheWindowAnswersDuringAScan) {
 }
 
 TEST_F(ScanTest, RestoreBringsThePreviousListBack) {
-  Start(SettingsFile("127.0.0.12", "127.0.0.12", "false", "50", "1"), kScanResult);
+  Start(SettingsFile("127.0.0.11", "127.0.0.11", "false", "50", "1"), kOldList);
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
-  Control<QPushButton>("btScan")->click();  // finds nothing
+  Control<QPushButton>("btScan")->click();  // adds the station at .11
   ASSERT_TRUE(WaitForScanEnd());
-  EXPECT_EQ(Control<QComboBox>("cbAdrIP")->count(), 0);
-  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), kScanResult);
+  const std::string scanned = kOldList + "127.0.0.11\tRack 3 station\tHall B\tQZ120exp\tSNMP station vers. 1.05 \r\n";
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), scanned);
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), kOldList);
   ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
   messages_.Clear();
   // Asked first: a No changes nothing.
   window_->findChild<QAction*>("itmRestore")->trigger();
-  EXPECT_EQ(messages_.Texts(), QStringList{"Replace the device list (0 devices) with the previous one (3 devices)? "
+  EXPECT_EQ(messages_.Texts(), QStringList{"Replace the device list (2 devices) with the previous one (1 device)? "
                                            "The list shown now becomes the previous one, so this can be taken back."});
-  EXPECT_EQ(Control<QComboBox>("cbAdrIP")->count(), 0);
-  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), kScanResult);
+  EXPECT_EQ(Control<QComboBox>("cbAdrIP")->count(), 2);
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), kOldList);
   messages_.Clear();
   messages_.AnswerWith(QMessageBox::Yes);
   window_->findChild<QAction*>("itmRestore")->trigger();
-  EXPECT_EQ(messages_.Texts().last(), "Restored the previous device list: 3 devices.");
-  EXPECT_EQ(Control<QLineEdit>("edScanIP")->text(), "Devices found: 3");
-  EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")), QStringList({"127.0.0.11", "127.0.0.13", "127.0.0.15"}));
-  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), kScanResult);
-  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), kListHeader);
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.11");
+  EXPECT_EQ(messages_.Texts().last(), "Restored the previous device list: 1 device.");
+  EXPECT_EQ(Control<QLineEdit>("edScanIP")->text(), "Devices found: 1");
+  EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")), QStringList({"127.0.0.9"}));
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), kOldList);
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), scanned);
+  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.9");
 }
 
 TEST_F(ScanTest, ExitDuringAScanEndsItAndKeepsTheFile) {

@@ -3,6 +3,8 @@
 // of the test's own with a stand-in notification service), acknowledgement,
 // the OnChange command, limits, the history of devices never selected, and
 // no second stream of requests to the selected device.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTreeWidget>
@@ -11,6 +13,8 @@
 #include <QDBusVirtualObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -373,4 +377,35 @@ TEST_F(FleetTest, ATrapMakesTheFleetAskTheDeviceAtOnce) {
   EXPECT_EQ(writes[0].Kind, qz::history::TWriteKind::Trap);
   EXPECT_EQ(writes[0].Object, "1.3.6.1.4.1.98361.0.1");
   EXPECT_EQ(writes[0].Written, "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0)");
+}
+
+TEST_F(FleetTest, AScanKeepsADownStationWatchedWithItsAcknowledgement) {
+  Open("Confirm = 2\r\n");
+  Poll();
+  lab_->StopDevice("127.0.0.248");
+  Poll(2);
+  ASSERT_EQ(Row("127.0.0.248").Mark, TFleetMark::NoAnswer);
+  const auto& rows = Fleet().Rows();
+  const auto down = std::find_if(rows.begin(), rows.end(), [](const TFleetRow& row) { return row.Device.Address == "127.0.0.248"; });
+  ASSERT_TRUE(Fleet().Acknowledge(static_cast<int>(down - rows.begin())));
+  const size_t told = Notifications().size();
+
+  Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
+  Control<QPushButton>("btScan")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !Seam().Scan().Running() && Control<QPushButton>("btScan")->text() == "Scan"; }, 20000));
+  // Right after the scan every row keeps its state, and the station down its acknowledgement.
+  for (const TFleetRow& row : Fleet().Rows()) EXPECT_TRUE(row.Polled) << row.Device.Address;
+  EXPECT_EQ(Row("127.0.0.248").Mark, TFleetMark::NoAnswer);
+  EXPECT_TRUE(Row("127.0.0.248").Acknowledged);
+  EXPECT_EQ(Fleet().Counts().Attention, 0);
+  EXPECT_NE(ReadFileBytes(WorkingFile("QZdevices.cfg")).find("127.0.0.248\tOdd one"), std::string::npos);
+  // Still watched, and not told again.
+  Poll(2);
+  EXPECT_EQ(Row("127.0.0.248").Mark, TFleetMark::NoAnswer);
+  EXPECT_TRUE(Row("127.0.0.248").Acknowledged);
+  EXPECT_EQ(Notifications().size(), told);
+  // The Fleet window says what the scan saw.
+  window_->findChild<QAction*>("itmFleet")->trigger();
+  const QString state = Control<QTableView>("tvFleet")->model()->index(3, TFleetTableModel::State).data().toString();
+  EXPECT_TRUE(state.startsWith("not found by the scan of ")) << state.toStdString();
 }

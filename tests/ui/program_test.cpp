@@ -137,8 +137,9 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
   EXPECT_EQ(code, 3) << "--format goes with export";
 }
 
-// The command line's scan finds what the window's scan finds, and writes the
-// same list file byte for byte, the list before kept as the previous one.
+// The command line's scan finds what the window's scan finds and keeps, as
+// the window does, a listed station it did not find; pruned, it writes the
+// window's list file byte for byte. The list before is kept as the previous one.
 TEST(Program, TheCommandLineScanWritesTheWindowsList) {
   if (const std::string why = SnmpPeersUnavailable(); !why.empty()) GTEST_SKIP() << why;
   DeviceLab lab(ScanLab("127.0.0.17"));
@@ -173,18 +174,27 @@ TEST(Program, TheCommandLineScanWritesTheWindowsList) {
 
   ScratchDir byCommand("command-scan");
   WriteFileBytes(byCommand.File("QZexplorer.ini"), settings);
-  const std::string older = std::string(qz::app::kDeviceListHeader) + "\r\n127.0.0.99\tOld\tGone\tQZ120\tSNMP station vers. 1.06 \r\n";
+  const std::string downLine = "127.0.0.178\tOld\tGone\tQZ120\tSNMP station vers. 1.06 \r\n";
+  const std::string older = std::string(qz::app::kDeviceListHeader) + "\r\n" + downLine;
   WriteFileBytes(byCommand.File("QZdevices.cfg"), older);
   const std::string scan = std::string(QZ_EXPLORER_PROGRAM) + " --workdir " + byCommand.Path() + " scan";
   int code = -1;
   const std::string said = RunCommand(scan + " 2>&1", &code);
   EXPECT_EQ(code, 0) << said;
-  EXPECT_EQ(ReadFileBytes(byCommand.File("QZdevices.cfg")), ReadFileBytes(windowList));
+  const std::string found = ReadFileBytes(windowList);
+  const size_t beforeLast = found.find("127.0.0.179");
+  EXPECT_EQ(ReadFileBytes(byCommand.File("QZdevices.cfg")),
+            found.substr(0, beforeLast) + downLine + found.substr(beforeLast));
   EXPECT_EQ(ReadFileBytes(byCommand.File("QZdevices.prev")), older);
-  EXPECT_NE(said.find("127.0.0.99"), std::string::npos) << "the changes name the device gone: " << said;
+  EXPECT_NE(said.find("Not found: 127.0.0.178 \"Old\" at \"Gone\" (QZ120)\n"), std::string::npos) << said;
+  EXPECT_NE(ReadFileBytes(byCommand.File("QZnotfound.cfg")).find("127.0.0.178\t"), std::string::npos);
   EXPECT_NE(said.find("4 devices found\n"), std::string::npos) << said;
   // No progress lines when nobody watches the error output.
   EXPECT_EQ(said.find("asked "), std::string::npos) << said;
+  const std::string pruned = RunCommand(scan + " --prune 2>&1", &code);
+  EXPECT_EQ(code, 0) << pruned;
+  EXPECT_EQ(ReadFileBytes(byCommand.File("QZdevices.cfg")), found);
+  EXPECT_NE(pruned.find("Missing: 127.0.0.178 \"Old\" at \"Gone\" (QZ120)\n"), std::string::npos) << pruned;
 
   // A range of more than 65,536 addresses is refused without --yes, before anything is sent.
   const std::string before = ReadFileBytes(byCommand.File("QZdevices.cfg"));
@@ -196,10 +206,12 @@ TEST(Program, TheCommandLineScanWritesTheWindowsList) {
   RunCommand(scan + " --range 127.0.0.5-127.0.0.x 2>/dev/null", &code);
   EXPECT_EQ(code, 3);
   EXPECT_EQ(ReadFileBytes(byCommand.File("QZdevices.cfg")), before);
-  // Several ranges, a block among them.
-  const std::string two = RunCommand(scan + " --range 127.0.0.171,127.0.0.174/31 2>&1", &code);
-  EXPECT_EQ(code, 0) << two;
-  EXPECT_NE(two.find("\n2 devices found\n"), std::string::npos) << two;
+  // Several ranges, a block among them, in one --range and in several.
+  for (const char* ranges : {" --range 127.0.0.171,127.0.0.174/31", " --range 127.0.0.171 --range 127.0.0.174/31"}) {
+    const std::string two = RunCommand(scan + ranges + " 2>&1", &code);
+    EXPECT_EQ(code, 0) << two;
+    EXPECT_EQ(two, "2 devices found\n") << ranges;
+  }
 }
 
 // The command line's scan tries the communities given (or the settings'),

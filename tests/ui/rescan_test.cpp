@@ -55,19 +55,21 @@ TEST_F(RescanTest, AScheduledRescanIsQuietAndSaysWhatChanged) {
   EXPECT_EQ(schedule.interval(), 6 * 3600 * 1000);
   QWidget* pageBefore = Control<QTabWidget>("PageControl")->currentWidget();
 
-  // A device left and another came: the rescan says so, and nothing else moves.
+  // A device went silent and another came: the rescan says so, keeps the
+  // silent one listed and marked, and nothing else moves.
   TScan& scan = Seam().Scan();
   scan.RescanWhenFree();
   EXPECT_TRUE(scan.Scheduled());
   ASSERT_TRUE(WaitUntil([&] { return !scan.Running(); }, 10000));
-  EXPECT_EQ(Control<QLabel>("lbNotice")->text(), "Rescan: 1 device gone, 1 new");
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(), "Rescan: 1 device not found, 1 new");
   EXPECT_EQ(window_->findChild<QMessageBox*>("scanSummary"), nullptr) << "a scheduled rescan opens no box";
   EXPECT_EQ(Control<QTabWidget>("PageControl")->currentWidget(), pageBefore);
   EXPECT_EQ(Control<QComboBox>("cbAdrIP")->currentText(), "127.0.0.181");
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), kListBefore);
   const std::string list = ReadFileBytes(WorkingFile("QZdevices.cfg"));
   EXPECT_NE(list.find("127.0.0.183\tArrived"), std::string::npos) << list;
-  EXPECT_EQ(list.find("127.0.0.185"), std::string::npos) << list;
+  EXPECT_NE(list.find("127.0.0.185\tLeft"), std::string::npos) << list;
+  EXPECT_NE(ReadFileBytes(WorkingFile("QZnotfound.cfg")).find("127.0.0.185\t"), std::string::npos);
 }
 
 TEST_F(RescanTest, AScheduledRescanWaitsForTheOperatorsScan) {

@@ -2,6 +2,7 @@
 // shows is whole: checked against the device lab, with a capture of the wire.
 #include <QAbstractItemView>
 #include <QAction>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFocusEvent>
@@ -235,16 +236,15 @@ TEST_F(SafetyTest, WritesAndRefusalsStayInTheEventsList) {
   EXPECT_EQ(list->topLevelItem(2)->text(2), "Mode set to Auto");
 }
 
-TEST_F(SafetyTest, NoDeviceAfterAScanThatFoundNothing) {
-  Start(SettingsFile("127.0.0.90", "127.0.0.99"), kList, true);
+TEST_F(SafetyTest, NoDeviceAfterTheLastIsRemoved) {
+  Start(SettingsFile("127.0.0.90", "127.0.0.99"), kList.substr(0, kList.find("127.0.0.82")), true);
   ASSERT_TRUE(WaitForWork("state Fill data"));
   TypeText(Control<QLineEdit>("edSysName"), "Stray name");
-  Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsSettings"));
-  WhenDuringWork stop([&] { return Control<QLineEdit>("edScanIP")->text().startsWith("Asked "); },
-                      [&] { Control<QPushButton>("btScan")->click(); });
-  Control<QPushButton>("btScan")->click();
-  ASSERT_TRUE(WaitUntil([&] { return stop.Done() && Control<QPushButton>("btScan")->text() == "Scan"; }, 10000));
+  messages_.AnswerWith(QMessageBox::Yes);
+  window_->findChild<QAction*>("itmRemoveDevice")->trigger();
   ASSERT_TRUE(WaitForStatus("state Idle"));
+  EXPECT_EQ(Seam().State().Devices.Count(), 0);
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), kListHeader);
   const size_t sentAfterScan = capture_.Datagrams().size();
   // The Telnet page shows the device's group too: nothing of the device that went.
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsTelnet"));
@@ -266,8 +266,9 @@ TEST_F(SafetyTest, NoDeviceAfterAScanThatFoundNothing) {
   QTest::qWait(1500);
   EXPECT_EQ(capture_.Datagrams().size(), sentAfterScan);
   EXPECT_EQ(SnmpGetText("127.0.0.81", "1.3.6.1.2.1.1.5.0"), "Wheel unit");
-  // The only message is the scan's summary of the devices it no longer lists.
-  EXPECT_EQ(messages_.Texts(), QStringList{"The scan found these changes against the previous list:"});
+  // The only message is the question, answered.
+  EXPECT_EQ(messages_.Texts(), QStringList{"Remove Wheel unit (127.0.0.81) from the device list? It is no longer "
+                                           "watched. File > Restore previous device list takes this back."});
 }
 
 TEST_F(SafetyTest, AWrittenParameterIsReadBack) {
