@@ -93,8 +93,7 @@ void TfrmMain::ShowHistory() {
   // before this moment has been written: nothing here waits for the database.
   const history::TDeviceKey device = SelectedDeviceKey();
   static_cast<THistoryWindow*>(historyWindow_.data())->ShowDevice(device);
-  historyWindow_->show();
-  historyWindow_->raise();
+  BringToFront(historyWindow_);
   if (history_)
     history_->WhenWritten([window = historyWindow_, device] {
       if (window) static_cast<THistoryWindow*>(window.data())->ShowDevice(device);

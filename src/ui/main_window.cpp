@@ -421,9 +421,15 @@ void TfrmMain::ShowFleet() {
     data_.Conf.Set("Fleet/Open", "1");
     SaveConf();
   }
-  fleetWindow_->show();
-  fleetWindow_->raise();
-  fleetWindow_->activateWindow();
+  BringToFront(fleetWindow_);
+}
+
+void TfrmMain::BringToFront(QWidget* window) {
+  // show() alone leaves a minimised window minimised: asked for, it comes back.
+  window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void TfrmMain::SelectDevice(int row) {
@@ -439,8 +445,7 @@ void TfrmMain::ShowEvents() {
     eventsWindow_ = new TEventsWindow(events_, this);
     eventsWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
-  eventsWindow_->show();
-  eventsWindow_->raise();
+  BringToFront(eventsWindow_);
 }
 
 void TfrmMain::RefreshNow() {

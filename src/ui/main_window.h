@@ -162,6 +162,8 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void ShowEvents();
   // View > Fleet: the Fleet window, and the watch turned on.
   void ShowFleet();
+  // A window of ours shown in front, restored when it was minimised.
+  static void BringToFront(QWidget* window);
   void SelectDevice(int row) override;
   void OpenWithDesktop(const QUrl& url) override;
   // Device and file text (bytes) as the window shows it, and what the

@@ -304,6 +304,17 @@ TEST_F(FleetTest, TheWindowOpensAsItWasLeftAndEnterSelectsTheRow) {
   ASSERT_TRUE(WaitForWork("state Fill data"));
   EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.246");
   EXPECT_EQ(Control<QComboBox>("cbSysName")->currentText(), "Rack 3");
+  // Minimised, the Fleet and Events windows come back when asked for.
+  window_->findChild<QAction*>("itmEvents")->trigger();
+  for (const auto& [name, action] : {std::pair{"FleetWindow", "itmFleet"}, std::pair{"EventsWindow", "itmEvents"}}) {
+    auto* shown = window_->findChild<QWidget*>(name);
+    ASSERT_NE(shown, nullptr) << name;
+    shown->showMinimized();
+    ASSERT_TRUE(shown->isMinimized()) << name;
+    window_->findChild<QAction*>(action)->trigger();
+    EXPECT_FALSE(shown->isMinimized()) << name;
+    EXPECT_TRUE(shown->isVisible()) << name;
+  }
   // Closed by the operator: not opened at the next start.
   window_->findChild<QWidget*>("FleetWindow")->close();
   EXPECT_NE(ReadFileBytes(WorkingFile("QZexplorer.conf")).find("Open=0"), std::string::npos);
