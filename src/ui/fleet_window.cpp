@@ -247,7 +247,15 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
                            TFleetTableModel::Profile, TFleetTableModel::LastAnswer})
     table_->resizeColumnToContents(column);
   const int em = fontMetrics().horizontalAdvance('m');
-  table_->setColumnWidth(TFleetTableModel::State, std::max(table_->columnWidth(TFleetTableModel::State), 11 * em));
+  // Wide enough for the longest state a row can say (its dot and margins
+  // beside it), so that none is cut.
+  int stateWidth = 11 * em;
+  for (const QString& state :
+       {TFleetTableModel::tr("no answer since %1").arg("00:00"),
+        TFleetTableModel::tr("%1 (acknowledged)").arg(FleetMarkText(TFleetMark::NoDescription)),
+        QString::fromStdString(NotFoundWords("2000-01-01 00:00", {}, SaidInWindow))})
+    stateWidth = std::max(stateWidth, fontMetrics().horizontalAdvance(state) + 3 * em);
+  table_->setColumnWidth(TFleetTableModel::State, std::max(table_->columnWidth(TFleetTableModel::State), stateWidth));
   table_->setColumnWidth(TFleetTableModel::Name, 11 * em);
   table_->setColumnWidth(TFleetTableModel::Location, 8 * em);
   table_->setColumnWidth(TFleetTableModel::Alarms, 12 * em);

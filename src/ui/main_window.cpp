@@ -261,15 +261,16 @@ void TfrmMain::FormCreate() {
   const std::string settingsError = ValidateNumberSettings();
   settings_->ShowSettings();
 
+  // The scan at start adds to the list as any scan does: it is read first.
+  std::error_code ignored;
+  if (std::filesystem::exists(kDeviceListFileName, ignored)) LoadDeviceList();
+  SelectRow(0);
+  data_.SelectedIP = cbAdrIP->currentText().toStdString();
   if (settings_->StartupScan()) {
     ShowPage(tsSettings);
     settings_->Scan().Button->setText(TScan::ButtonCaption(true));
     data_.WorkState = wsScan;
   } else {
-    std::error_code ignored;
-    if (std::filesystem::exists(kDeviceListFileName, ignored)) LoadDeviceList();
-    SelectRow(0);
-    data_.SelectedIP = cbAdrIP->currentText().toStdString();
     if (HasSelectedDevice()) {
       data_.WorkState = wsFillData;
       ShowPage(tsManage);

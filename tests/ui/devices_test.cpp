@@ -229,14 +229,17 @@ TEST_F(ScanTest, StopBelowStartKeepsTheListAndTheFile) {
   EXPECT_TRUE(Control<QComboBox>("cbAdrIP")->isEnabled());
 }
 
-TEST_F(ScanTest, ScanOnStartupIgnoresTheDeviceListFile) {
-  Start(SettingsFile("127.0.0.13", "127.0.0.13", "true"), kOldList);
+TEST_F(ScanTest, ScanOnStartupAddsToTheDeviceList) {
+  // A station down at start is not forgotten: the scan at start keeps it as any scan does.
+  const std::string down = "127.0.0.14\tdown\there\tQZ120\tx\r\n";
+  Start(SettingsFile("127.0.0.13", "127.0.0.14", "true"), kOldList + down);
   EXPECT_EQ(Control<QPushButton>("btScan")->text(), "Stop");
   EXPECT_EQ(Control<QTabWidget>("PageControl")->currentWidget(), Control<QWidget>("tsSettings"));
   ASSERT_TRUE(WaitForScanEnd());
-  EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")), QStringList({"127.0.0.13"}));
+  EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")), QStringList({"127.0.0.9", "127.0.0.13", "127.0.0.14"}));
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")),
-            kListHeader + "127.0.0.13\tRoof relay\tTower 2\tQZ120\tSNMP station vers. 1.06 \r\n");
+            kOldList + "127.0.0.13\tRoof relay\tTower 2\tQZ120\tSNMP station vers. 1.06 \r\n" + down);
+  EXPECT_NE(ReadFileBytes(WorkingFile("QZnotfound.cfg")).find("127.0.0.14\t"), std::string::npos);
 }
 
 TEST_F(ScanTest, PickingARowSelectsItEverywhere) {

@@ -417,6 +417,9 @@ TEST_F(FleetTest, AScanKeepsADownStationWatchedWithItsAcknowledgement) {
   EXPECT_EQ(Notifications().size(), told);
   // The Fleet window says what the scan saw.
   window_->findChild<QAction*>("itmFleet")->trigger();
-  const QString state = Control<QTableView>("tvFleet")->model()->index(3, TFleetTableModel::State).data().toString();
+  auto* table = Control<QTableView>("tvFleet");
+  const QString state = table->model()->index(3, TFleetTableModel::State).data().toString();
   EXPECT_TRUE(state.startsWith("not found by the scan of ")) << state.toStdString();
+  // Whole, beside its dot.
+  EXPECT_GE(table->columnWidth(TFleetTableModel::State), table->fontMetrics().horizontalAdvance(state) + 14);
 }
