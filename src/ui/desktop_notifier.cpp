@@ -22,7 +22,7 @@ void TDesktopNotifier::SayUnavailable(const QString& why) {
   onUnavailable_(why);
 }
 
-void TDesktopNotifier::Notify(const QString& summary, const QString& body) {
+void TDesktopNotifier::Notify(const QString& summary, const QString& body, bool critical) {
 #ifdef QZ_HAVE_DBUS
   if (!busFailed_) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -32,10 +32,14 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body) {
                                          "org.freedesktop.Notifications", "Notify");
       // A newer change replaces the notification of the last one: the
       // desktop shows the fleet as it is, not a pile of old news.
+      // The urgency hint is a byte: 1 normal, 2 critical.
       call << QString("QZ Explorer") << lastId_ << QString("qz-explorer") << summary << body << QStringList()
-           << QVariantMap{{"category", QString("device")}} << -1;
+           << QVariantMap{{"category", QString("device")},
+                          {"urgency", QVariant::fromValue(static_cast<uchar>(critical ? 2 : 1))}}
+           << -1;
       auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-      connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, summary, body](QDBusPendingCallWatcher* done) {
+      connect(watcher, &QDBusPendingCallWatcher::finished, this,
+              [this, summary, body, critical](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         const QDBusPendingReply<uint> reply = *done;
         if (!reply.isError()) {
@@ -46,7 +50,7 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body) {
         SayUnavailable(tr("Desktop notifications are not available (%1): the Fleet window and the tray icon "
                                "still show every change")
                            .arg(reply.error().message()));
-        Notify(summary, body);
+        Notify(summary, body, critical);
       });
       return;
     }
@@ -54,7 +58,7 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body) {
   }
 #endif
   if (tray_ && tray_->isVisible() && QSystemTrayIcon::supportsMessages()) {
-    tray_->showMessage(summary, body, QSystemTrayIcon::Warning);
+    tray_->showMessage(summary, body, critical ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
     return;
   }
   SayUnavailable(tr("Desktop notifications are not available (no notification service, no tray): the Fleet window "

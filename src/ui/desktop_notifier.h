@@ -19,7 +19,9 @@ class TDesktopNotifier : public QObject {
   TDesktopNotifier(std::function<void(const QString&)> onUnavailable, QObject* parent = nullptr);
   // The tray icon whose balloon stands in where the bus has no service; may be null.
   void SetTray(QSystemTrayIcon* tray) { tray_ = tray; }
-  void Notify(const QString& summary, const QString& body);
+  // critical: a device needs attention; the desktop keeps it on the screen
+  // until it is dismissed (critical urgency), where others time out.
+  void Notify(const QString& summary, const QString& body, bool critical = false);
 
  private:
   void SayUnavailable(const QString& why);

@@ -301,14 +301,14 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   ++cyclesDone_;
   if (cycle->SocketError != 0 && cyclesDone_ == 1)
     window_.ShowNotice(tr("Fleet: no socket to poll from (%1)").arg(CoreText(telnet::SocketErrorText(cycle->SocketError))));
-  std::vector<std::string> changeLines;
+  TToldChanges told;
   history::TBatch batch;
   for (TPolled& polled : cycle->Polled) {
     const int row = RowOfAddress(polled.Address);
     // Gone from the list meanwhile, or now the panel's.
     if (row < 0 || (polled.Address == panelAddress_ && panelReadMs_ > cycle->StartedMs)) continue;
     TFleetRow& fleetRow = rows_[static_cast<size_t>(row)];
-    TakePoll(fleetRow, polled.Seen, polled.Reading.At, changeLines);
+    TakePoll(fleetRow, polled.Seen, polled.Reading.At, told);
     polled.Reading.Device.Name = window_.Shown(fleetRow.Device.SysName).toStdString();
     // A copy made here: ThreadSanitizer does not follow the readings from
     // the poll thread through this one to the recorder's (it reports a race
@@ -317,7 +317,7 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   }
   // One transaction for the whole cycle.
   if (!batch.Empty()) window_.RecordHistory(std::move(batch));
-  NotifyChanges(changeLines);
+  NotifyChanges(told);
   ShowTray();
   emit RowsChanged();
   emit CycleEnded();
@@ -345,10 +345,10 @@ void TFleetWatch::TakePanelReading(const TPanelModel& model, bool answered) {
                                     data.Conf.Value(FleetValuesKey(fleetRow.Device.DeviceType)));
   std::vector<TObjectReading> readings;
   for (size_t record = 0; record < model.Records().size(); ++record) readings.push_back(model.Latest(record));
-  std::vector<std::string> changeLines;
+  TToldChanges told;
   TakePoll(fleetRow, Observe(type, readings, answered, limits_, QLocale().decimalPoint().at(0).toLatin1()),
-           panelReadMs_, changeLines);
-  NotifyChanges(changeLines);
+           panelReadMs_, told);
+  NotifyChanges(told);
   ShowTray();
   emit RowsChanged();
 }
@@ -358,7 +358,7 @@ void TFleetWatch::TakePing(const std::string& address, std::optional<int32_t> ro
 }
 
 void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs,
-                           std::vector<std::string>& changeLines) {
+                           TToldChanges& told) {
   const std::string& address = row.Device.Address;
   row.Polled = true;
   if (seen.Answered) {
@@ -378,7 +378,8 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address), tr("Fleet: %1").arg(words),
                          NeedsAttention(change->Now, false));
   if (!change->Notify) return;
-  changeLines.push_back(line);
+  told.Lines.push_back(line);
+  told.Critical = told.Critical || NeedsAttention(change->Now, false);
   RunOnChange(row, *change);
 }
 
@@ -452,14 +453,14 @@ void TFleetWatch::StartWaitingCommands() {
   }
 }
 
-void TFleetWatch::NotifyChanges(const std::vector<std::string>& changeLines) {
-  if (changeLines.empty()) return;
-  const TNotificationText text = NotificationText(changeLines, tr("... and %1 more").toStdString());
+void TFleetWatch::NotifyChanges(const TToldChanges& told) {
+  if (told.Lines.empty()) return;
+  const TNotificationText text = NotificationText(told.Lines, tr("... and %1 more").toStdString());
   const QString summary =
       TranslatedCount("qz::app::TFleetWatch", QT_TRANSLATE_N_NOOP("qz::app::TFleetWatch", "%n device(s) changed"),
-                      changeLines.size())
+                      told.Lines.size())
           .value_or(QString::fromStdString(text.Summary));
-  notifier_->Notify(summary, QString::fromStdString(text.Body));
+  notifier_->Notify(summary, QString::fromStdString(text.Body), told.Critical);
 }
 
 TFleetCounts TFleetWatch::Counts() const {

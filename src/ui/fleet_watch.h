@@ -122,14 +122,19 @@ class TFleetWatch : public QObject {
   void RunCycle(std::vector<DeviceRow> devices, bool full);
   void TakeCycle(const std::shared_ptr<TCycle>& cycle);
   // One poll of a device: its row, its confirmed change, told to the operator.
-  void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, std::vector<std::string>& changeLines);
+  // The changes told in one notification: critical when one of them needs attention.
+  struct TToldChanges {
+    std::vector<std::string> Lines;
+    bool Critical = false;
+  };
+  void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, TToldChanges& told);
   void WorkerLoop();
   std::shared_ptr<TCycle> RunJob(const TJob& job);
   void RunOnChange(const TFleetRow& row, const TFleetChange& change);
   void StartWaitingCommands();
   void ShowTray();
   // One desktop notification of the changes a cycle (or a panel pass) confirmed.
-  void NotifyChanges(const std::vector<std::string>& changeLines);
+  void NotifyChanges(const TToldChanges& told);
   std::string Label(const TFleetRow& row) const;
   int RowOfAddress(const std::string& address) const;
 

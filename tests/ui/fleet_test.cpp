@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTreeWidget>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -72,10 +73,12 @@ class NotificationRecorder : public QDBusVirtualObject {
     if (message.member() != "Notify") return false;
     const QList<QVariant> arguments = message.arguments();
     if (arguments.size() >= 5) received.push_back({arguments[3].toString(), arguments[4].toString()});
+    if (arguments.size() >= 7) urgencies.push_back(qdbus_cast<QVariantMap>(arguments[6]).value("urgency", -1).toInt());
     connection.send(message.createReply(QVariant::fromValue(static_cast<uint>(received.size()))));
     return true;
   }
   std::vector<std::pair<QString, QString>> received;  // summary, body
+  std::vector<int> urgencies;                          // the hint of each: 1 normal, 2 critical
 
  private:
   QDBusConnection bus_;
@@ -157,6 +160,7 @@ class FleetTest : public WithSuiteLab<kFleetLab, WindowTest> {
     return none;
   }
   const std::vector<std::pair<QString, QString>>& Notifications() const { return recorder_->received; }
+  const std::vector<int>& Urgencies() const { return recorder_->urgencies; }
   // The writes, acknowledgements and traps the history holds of a device, once all recorded is written.
   std::vector<qz::history::TWrite> HistoryWrites(const qz::history::TDeviceKey& device) const {
     Seam().FlushHistory();
@@ -208,6 +212,8 @@ TEST_F(FleetTest, AnAlarmIsToldOnceAfterTheConfirmCountAndAgainWhenAcknowledgedI
   Poll(2);
   ASSERT_EQ(Notifications().size(), 2u);
   EXPECT_EQ(Notifications()[1].second, "Hall 2 (QZ300): Mains A off, Door off");
+  // The alarm stays on the screen until dismissed; its end does not.
+  EXPECT_EQ(Urgencies(), (std::vector<int>{2, 1}));
   EXPECT_FALSE(Row("127.0.0.245").Acknowledged);
   // The acknowledgement is in the history with the device's readings.
   const auto writes = HistoryWrites({"127.0.0.245", "Hall 2", "QZ300"});
