@@ -16,8 +16,10 @@ class QComboBox;
 namespace qz::test {
 
 // Handles events until condition holds or timeoutMs has passed, looking
-// every pollMs; the result is the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000, int pollMs = 10);
+// every pollMs; the result is the condition's last value. The default bound
+// is one that only a hang reaches: a sanitizer's build on a busy machine
+// takes seconds where an ordinary one takes milliseconds.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000, int pollMs = 10);
 
 // Opens the box's list and picks its entry `row` with Enter, as the
 // operator chooses.

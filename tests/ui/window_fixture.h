@@ -32,17 +32,18 @@ class WindowTest : public ::testing::Test {
   // Writes the files (a missing optional writes none) and opens the window.
   void Start(const std::optional<std::string>& settings, const std::optional<std::string>& deviceList = std::nullopt,
              bool withDeviceFiles = false);
-  // Handles events until the status bar reads text.
-  bool WaitForStatus(const QString& text, int timeoutMs = 5000);
+  // Handles events until the status bar reads text. The waits of the
+  // fixture are bounded only against a hang, as WaitUntil is.
+  bool WaitForStatus(const QString& text, int timeoutMs = 30000);
   // Handles events until the window has shown the work status (which it
   // shows only while the work runs) since the work last waited for, and is
   // idle again.
-  bool WaitForWork(const QString& workStatus, int timeoutMs = 10000);
+  bool WaitForWork(const QString& workStatus, int timeoutMs = 30000);
   // Picks a row of the address list as the operator does and waits for its fill.
   void Select(int row);
   // Handles events until the window has halted (its identity check of a
   // device failed).
-  bool WaitForHalt(int timeoutMs = 10000);
+  bool WaitForHalt(int timeoutMs = 30000);
   // The window halted on the Manage page saying message on its panel and in
   // its status bar, with no message box.
   void ExpectHaltSaid(const QString& message);
