@@ -57,13 +57,14 @@ TListAfterScan ListAfterScan(const TListedDevices& before, const TScanOutcome& o
     const bool notFound = complete && Asked(row.Address, scanned);
     if (notFound && prune) continue;
     listed.Rows.push_back(row);
-    if (const auto mark = before.NotFound.find(row.Address); mark != before.NotFound.end() && !notFound)
+    // A mark stays as it was: not asked this time, or missed again (the
+    // mark keeps the scan that first missed it).
+    if (const auto mark = before.NotFound.find(row.Address); mark != before.NotFound.end()) {
       listed.NotFound.insert(*mark);
-    if (!notFound) continue;
-    // Not found again: the mark keeps the scan that first missed it.
-    const auto earlier = before.NotFound.find(row.Address);
-    listed.NotFound[row.Address] = earlier != before.NotFound.end() ? earlier->second : scanTime;
-    if (earlier == before.NotFound.end()) newlyNotFound.push_back(row);
+    } else if (notFound) {
+      listed.NotFound[row.Address] = scanTime;
+      newlyNotFound.push_back(row);
+    }
   }
   std::stable_sort(listed.Rows.begin(), listed.Rows.end(), [](const DeviceRow& a, const DeviceRow& b) {
     return AddressValue(a.Address) < AddressValue(b.Address);

@@ -301,8 +301,6 @@ void TFleetWindow::ShowMenu(const QPoint& at) {
   menu.exec(table_->viewport()->mapToGlobal(at));
 }
 
-
-
 void TFleetWindow::ShowSummary() {
   const TFleetCounts counts = watch_.Counts();
   QString text = tr("%1 devices: %2 alarm, %3 no answer, %4 normal, %5 without description file; %6 need attention")
