@@ -491,11 +491,11 @@
     </message>
     <message>
         <source>%1 on</source>
-        <translation>%1: вкл.</translation>
+        <translation>%1: авария</translation>
     </message>
     <message>
         <source>%1 off</source>
-        <translation>%1: выкл.</translation>
+        <translation>%1: норма</translation>
     </message>
     <message>
         <source>%1 %2 outside %3</source>
@@ -528,6 +528,26 @@
     <message>
         <source>not found by the scan of %1</source>
         <translation>не найдено сканированием в %1</translation>
+    </message>
+    <message>
+        <source>not asked</source>
+        <translation>не опрашивается</translation>
+    </message>
+    <message>
+        <source>LED state unknown</source>
+        <translation>состояние индикатора неизвестно</translation>
+    </message>
+    <message>
+        <source>cannot be asked</source>
+        <translation>опрос невозможен</translation>
+    </message>
+    <message>
+        <source>cannot be asked: %1</source>
+        <translation>опрос невозможен: %1</translation>
+    </message>
+    <message>
+        <source>%1 state unknown</source>
+        <translation>%1: состояние неизвестно</translation>
     </message>
 </context>
 <context>
@@ -595,6 +615,14 @@
     <message>
         <source>Disconnected: %1</source>
         <translation>Соединение закрыто: %1</translation>
+    </message>
+    <message>
+        <source>Not connected: %1</source>
+        <translation>Не подключено: %1</translation>
+    </message>
+    <message>
+        <source>Telnet to %1: %2</source>
+        <translation>Telnet к %1: %2</translation>
     </message>
 </context>
 <context>
@@ -906,11 +934,11 @@
     </message>
     <message>
         <source>Read community</source>
-        <translation>Сообщество чтения</translation>
+        <translation>Пароль чтения</translation>
     </message>
     <message>
         <source>Write community</source>
-        <translation>Сообщество записи</translation>
+        <translation>Пароль записи</translation>
     </message>
     <message>
         <source>User</source>
@@ -1132,7 +1160,7 @@
     </message>
     <message>
         <source>&lt;b&gt;No devices are listed yet.&lt;/b&gt;&lt;ol style=&quot;margin-left: 12px; -qt-list-indent: 0;&quot;&gt;&lt;li&gt;Set &lt;b&gt;Start IP&lt;/b&gt; and &lt;b&gt;Stop IP&lt;/b&gt; to the addresses your devices use.&lt;/li&gt;&lt;li&gt;Check the communities under SNMP settings.&lt;/li&gt;&lt;li&gt;Click &lt;b&gt;Scan&lt;/b&gt;: the devices found fill the lists above, and the first one is shown.&lt;/li&gt;&lt;/ol&gt;</source>
-        <translation>&lt;b&gt;В списке пока нет устройств.&lt;/b&gt;&lt;ol style=&quot;margin-left: 12px; -qt-list-indent: 0;&quot;&gt;&lt;li&gt;Задайте в полях &lt;b&gt;От IP&lt;/b&gt; и &lt;b&gt;До IP&lt;/b&gt; адреса ваших устройств.&lt;/li&gt;&lt;li&gt;Проверьте сообщества в группе «Настройки SNMP».&lt;/li&gt;&lt;li&gt;Нажмите &lt;b&gt;Сканировать&lt;/b&gt;: найденные устройства попадут в списки вверху, и будет показано первое.&lt;/li&gt;&lt;/ol&gt;</translation>
+        <translation>&lt;b&gt;В списке пока нет устройств.&lt;/b&gt;&lt;ol style=&quot;margin-left: 12px; -qt-list-indent: 0;&quot;&gt;&lt;li&gt;Задайте в полях &lt;b&gt;От IP&lt;/b&gt; и &lt;b&gt;До IP&lt;/b&gt; адреса ваших устройств.&lt;/li&gt;&lt;li&gt;Проверьте пароли чтения и записи в группе «Настройки SNMP».&lt;/li&gt;&lt;li&gt;Нажмите &lt;b&gt;Сканировать&lt;/b&gt;: найденные устройства попадут в списки вверху, и будет показано первое.&lt;/li&gt;&lt;/ol&gt;</translation>
     </message>
     <message>
         <source> SNMP settings </source>
@@ -1140,11 +1168,11 @@
     </message>
     <message>
         <source>Read community</source>
-        <translation>Сообщ. чтения</translation>
+        <translation>Пароль чтения</translation>
     </message>
     <message>
         <source>Write community</source>
-        <translation>Сообщ. записи</translation>
+        <translation>Пароль записи</translation>
     </message>
     <message>
         <source>Time out, ms    </source>
@@ -1379,10 +1407,6 @@
         <translation>не запустилась: %1</translation>
     </message>
     <message>
-        <source>QZ Explorer fleet: %1 alarm, %2 no answer, %3 normal, %4 without description file</source>
-        <translation>Парк QZ Explorer: авария %1, нет ответа %2, норма %3, без файла описания %4</translation>
-    </message>
-    <message>
         <source>... and %1 more</source>
         <translation>... и ещё %1</translation>
     </message>
@@ -1393,6 +1417,19 @@
             <numerusform>%n устройства изменились</numerusform>
             <numerusform>%n устройств изменились</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <extracomment>A number of devices and the state they are in: &quot;2 alarm&quot;, &quot;35 normal&quot;.</extracomment>
+        <translation>%2: %1</translation>
+    </message>
+    <message>
+        <source>none polled yet</source>
+        <translation>ещё не опрошены</translation>
+    </message>
+    <message>
+        <source>QZ Explorer fleet: %1</source>
+        <translation>Парк QZ Explorer: %1</translation>
     </message>
 </context>
 <context>
@@ -1430,16 +1467,16 @@
         <translation>&amp;Выбрать в главном окне</translation>
     </message>
     <message>
-        <source>%1 devices: %2 alarm, %3 no answer, %4 normal, %5 without description file; %6 need attention</source>
-        <translation>Устройств: %1; авария %2, нет ответа %3, норма %4, без файла описания %5; требуют внимания %6</translation>
-    </message>
-    <message>
         <source>%1. Not watching: only the selected device is read.</source>
         <translation>%1. Слежение выключено: читается только выбранное устройство.</translation>
     </message>
     <message>
         <source>&amp;Remove from list...</source>
         <translation>&amp;Удалить из списка...</translation>
+    </message>
+    <message>
+        <source>%1 devices: %2; %3 need attention</source>
+        <translation>Устройств: %1; %2; требуют внимания: %3</translation>
     </message>
 </context>
 <context>

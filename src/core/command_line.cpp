@@ -82,9 +82,11 @@ std::string PollLine(const DeviceRow& device, const TPolledDevice& polled, const
   std::string line = "{\"address\": " + JsonString(device.Address) +
                      ", \"name\": " + JsonString(DecodeDeviceText(device.SysName, codePage)) +
                      ", \"type\": " + JsonString(device.DeviceType) +
-                     ", \"state\": " + JsonString(FleetMarkName(seen.Mark())) + ", \"alarms\": [";
+                     ", \"state\": " + JsonString(seen.StateWords()) + ", \"alarms\": [";
   std::string alarms;
   for (const std::string& led : seen.LitLeds) alarms += (alarms.empty() ? "" : ", ") + JsonString(led);
+  for (const std::string& led : seen.UnknownLeds)
+    alarms += (alarms.empty() ? "" : ", ") + JsonString(ChangePartWords({TChangePart::TKind::LedUnknown, led, {}, {}}));
   for (const TLimitBreach& breach : seen.OutOfLimits)
     alarms += (alarms.empty() ? "" : ", ") + JsonString(breach.Caption + " " + breach.Shown + " outside " + breach.Limit);
   line += alarms + "], \"values\": {";
@@ -186,13 +188,12 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
   const TCodePage codePage = CodePageOf(folder.Conf);
   const TValueLimits limits = LimitsFromConf(folder.Conf);
   for (size_t i = 0; i < polled.size(); ++i) {
-    const TFleetObservation seen =
-        Observe(*polled[i].Type, polled[i].Readings, polled[i].Answer.Answered, limits, '.');
+    const TFleetObservation seen = ObservePolled(polled[i], limits, '.');
     result.Out += PollLine(folder.Devices[i], polled[i], seen, codePage);
     const TFleetMark mark = seen.Mark();
-    const int status = mark == TFleetMark::NoAnswer ? kCommandSomeSilent
-                       : mark == TFleetMark::Alarm  ? kCommandSomeAlarm
-                                                    : kCommandAllNormal;
+    const int status = mark == TFleetMark::NoAnswer || mark == TFleetMark::CannotAsk ? kCommandSomeSilent
+                       : NeedsAttention(mark, false)                               ? kCommandSomeAlarm
+                                                                                   : kCommandAllNormal;
     result.Status = std::max(result.Status, status);
   }
   return result;

@@ -66,7 +66,10 @@ void TFleetPoller::PollWithSessions(const std::vector<TFleetQuery>& queries, std
           query.Oids.begin() + static_cast<std::ptrdiff_t>(first),
           query.Oids.begin() + static_cast<std::ptrdiff_t>(std::min(first + kMostObjectsPerRequest, query.Oids.size())));
       const snmp::TSnmpResult result = session.Get(oids);
-      if (!result.Answered()) break;
+      if (!result.Answered()) {
+        if (result.Problem != snmp::kSessionNoAnswer) device.Refused = result.Problem;
+        break;
+      }
       device.Answered = true;
       // An object the agent does not hold (an exception, or the list
       // refused) is answered with an empty text, as SNMPv1's refusal is.

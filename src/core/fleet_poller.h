@@ -33,6 +33,10 @@ struct TFleetAnswer {
   // Each object's value text in the order asked; none where its request got
   // no answer. An object the agent refused is answered with an empty text.
   std::vector<std::optional<std::string>> Values;
+  // Not answered: why the device refused its credentials, in the session's
+  // words ("unknown user"); empty when it was silent.
+  std::string Refused;
+  bool NotAsked = false;  // the settings keep it from being asked
 };
 
 class TFleetPoller {

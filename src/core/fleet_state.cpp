@@ -20,14 +20,20 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 // What changed between two confirmed states.
 std::vector<TChangePart> ChangeParts(const TFleetObservation& was, const TFleetObservation& now) {
   using TKind = TChangePart::TKind;
+  if (now.NotAsked) return {{TKind::NotAsked, {}, {}, {}}};
+  if (!now.Refused.empty()) return {{TKind::CannotAsk, now.Refused, {}, {}}};
   if (!now.Answered) return {{TKind::NoAnswer, {}, {}, {}}};
   std::vector<TChangePart> parts;
   if (!was.Answered) parts.push_back({TKind::AnswersAgain, {}, {}, {}});
   const TFleetObservation& before = was.Answered ? was : TFleetObservation{};
   for (const std::string& led : now.LitLeds)
     if (!Contains(before.LitLeds, led)) parts.push_back({TKind::LedOn, led, {}, {}});
+  for (const std::string& led : now.UnknownLeds)
+    if (!Contains(before.UnknownLeds, led)) parts.push_back({TKind::LedUnknown, led, {}, {}});
   for (const std::string& led : before.LitLeds)
-    if (!Contains(now.LitLeds, led)) parts.push_back({TKind::LedOff, led, {}, {}});
+    if (!Contains(now.LitLeds, led) && !Contains(now.UnknownLeds, led)) parts.push_back({TKind::LedOff, led, {}, {}});
+  for (const std::string& led : before.UnknownLeds)
+    if (!Contains(now.LitLeds, led) && !Contains(now.UnknownLeds, led)) parts.push_back({TKind::LedOff, led, {}, {}});
   for (const TLimitBreach& breach : now.OutOfLimits)
     if (std::find(before.OutOfLimits.begin(), before.OutOfLimits.end(), breach) == before.OutOfLimits.end())
       parts.push_back({TKind::OutsideLimits, breach.Caption, breach.Shown, breach.Limit});
@@ -62,6 +68,12 @@ const char* FleetMarkName(TFleetMark mark) {
   switch (mark) {
     case TFleetMark::Normal:
       return QZ_SHOWN_TEXT("Shown", "normal");
+    case TFleetMark::NotAsked:
+      return QZ_SHOWN_TEXT("Shown", "not asked");
+    case TFleetMark::LedUnknown:
+      return QZ_SHOWN_TEXT("Shown", "LED state unknown");
+    case TFleetMark::CannotAsk:
+      return QZ_SHOWN_TEXT("Shown", "cannot be asked");
     case TFleetMark::NoDescription:
       return QZ_SHOWN_TEXT("Shown", "no description file");
     case TFleetMark::NoAnswer:
@@ -100,14 +112,25 @@ std::vector<std::string> FleetOids(const TFleetType& type) {
 }
 
 TFleetMark TFleetObservation::Mark() const {
+  if (NotAsked) return TFleetMark::NotAsked;
+  if (!Refused.empty()) return TFleetMark::CannotAsk;
   if (!Answered) return TFleetMark::NoAnswer;
   if (!LitLeds.empty() || !OutOfLimits.empty()) return TFleetMark::Alarm;
+  if (!UnknownLeds.empty()) return TFleetMark::LedUnknown;
   return Described ? TFleetMark::Normal : TFleetMark::NoDescription;
 }
 
+std::string TFleetObservation::StateWords(const TSayText& say) const {
+  const TFleetMark mark = Mark();
+  if (mark != TFleetMark::CannotAsk) return say(FleetMarkName(mark));
+  return ChangePartWords({TChangePart::TKind::CannotAsk, Refused, {}, {}}, say);
+}
+
 bool TFleetObservation::SameState(const TFleetObservation& other) const {
-  if (Answered != other.Answered || Described != other.Described) return false;
-  return !Answered || (LitLeds == other.LitLeds && OutOfLimits == other.OutOfLimits);
+  if (Answered != other.Answered || Described != other.Described || NotAsked != other.NotAsked ||
+      Refused != other.Refused)
+    return false;
+  return !Answered || (LitLeds == other.LitLeds && UnknownLeds == other.UnknownLeds && OutOfLimits == other.OutOfLimits);
 }
 
 TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReading>& readings, bool answered,
@@ -127,6 +150,7 @@ TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReadi
     const DescriptionRecord& described = records[record];
     const TObjectReading& reading = readings[record];
     if (described.Kind == RecordKind::StatusLed && reading.Raw == 1) seen.LitLeds.push_back(described.Name);
+    if (described.Kind == RecordKind::StatusLed && reading.Raw == 2) seen.UnknownLeds.push_back(described.Name);
     if (described.Kind != RecordKind::MeasuredValue || !reading.Number) continue;
     if (const TValueLimit* limit = limits.Find(type.Type, described.Name); limit && limit->Outside(*reading.Number))
       seen.OutOfLimits.push_back({described.Name, shownText(record), ValueLimitText(*limit)});
@@ -141,7 +165,7 @@ TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReadi
   return seen;
 }
 
-std::optional<TFleetChange> TFleetStates::Take(const std::string& address, const TFleetObservation& seen) {
+std::optional<TFleetChange> TFleetStates::Take(const std::string& address, const TFleetObservation& seen, bool atOnce) {
   Device& device = devices_[address];
   if (device.Confirmed && device.Confirmed->SameState(seen)) {
     device.Candidate.reset();
@@ -154,7 +178,7 @@ std::optional<TFleetChange> TFleetStates::Take(const std::string& address, const
   else
     device.Agreeing = 1;
   device.Candidate = seen;
-  if (device.Agreeing < confirm_) return std::nullopt;
+  if (device.Agreeing < confirm_ && !atOnce) return std::nullopt;
   std::optional<TFleetObservation> was = std::move(device.Confirmed);
   device.Confirmed = seen;
   device.Candidate.reset();
@@ -195,21 +219,27 @@ void TFleetStates::KeepOnly(const std::vector<std::string>& addresses) {
 }
 
 bool NeedsAttention(TFleetMark mark, bool acknowledged) {
-  return !acknowledged && (mark == TFleetMark::Alarm || mark == TFleetMark::NoAnswer);
+  return !acknowledged && mark != TFleetMark::Normal && mark != TFleetMark::NotAsked &&
+         mark != TFleetMark::NoDescription;
 }
 
 std::string ChangePartWords(const TChangePart& part, const TSayText& say) {
   // %1 the caption, %2 the value, %3 its limits.
   static const char* const kPatterns[] = {QZ_SHOWN_TEXT("Shown", "no answer"),
+                                          QZ_SHOWN_TEXT("Shown", "cannot be asked: %1"),
+                                          QZ_SHOWN_TEXT("Shown", "not asked"),
                                           QZ_SHOWN_TEXT("Shown", "answers again"),
                                           QZ_SHOWN_TEXT("Shown", "%1 on"),
                                           QZ_SHOWN_TEXT("Shown", "%1 off"),
+                                          QZ_SHOWN_TEXT("Shown", "%1 state unknown"),
                                           QZ_SHOWN_TEXT("Shown", "%1 %2 outside %3"),
                                           QZ_SHOWN_TEXT("Shown", "%1 within its limits"),
                                           QZ_SHOWN_TEXT("Shown", "described"),
                                           QZ_SHOWN_TEXT("Shown", "no description file")};
   static_assert(std::size(kPatterns) == static_cast<size_t>(TChangePart::TKind::NoDescription) + 1);
-  return Formatted(say(kPatterns[static_cast<int>(part.Kind)]), {part.Caption, part.Shown, part.Limit});
+  // Why a device cannot be asked is the program's own words, said as the rest.
+  const std::string caption = part.Kind == TChangePart::TKind::CannotAsk ? say(part.Caption.c_str()) : part.Caption;
+  return Formatted(say(kPatterns[static_cast<int>(part.Kind)]), {caption, part.Shown, part.Limit});
 }
 
 std::string ChangeWords(const TFleetChange& change, const TSayText& say) {

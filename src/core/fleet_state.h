@@ -31,10 +31,14 @@ TFleetSettings FleetSettingsFrom(const TConfFile& conf);
 // The type's chosen values ("Values/<type>" of [Fleet]).
 std::string FleetValuesKey(const std::string& type);
 
-// In growing order of concern.
-enum class TFleetMark : uint8_t { Normal, NoDescription, NoAnswer, Alarm };
+// In growing order of concern. NotAsked: SNMPv3 only is set and the device
+// has no SNMPv3 profile; LedUnknown: an alarm LED answered a state that is
+// neither off nor on; CannotAsk: the device refused the credentials.
+enum class TFleetMark : uint8_t { Normal, NotAsked, NoDescription, LedUnknown, CannotAsk, NoAnswer, Alarm };
+inline constexpr int kFleetMarks = 7;
 
-// "normal", "no description file", "no answer", "alarm".
+// "normal", "not asked", "no description file", "LED state unknown",
+// "cannot be asked", "no answer", "alarm".
 const char* FleetMarkName(TFleetMark mark);
 
 // What the fleet asks of a type and shows of it.
@@ -70,10 +74,18 @@ struct TLimitBreach {
 struct TFleetObservation {
   bool Described = false;
   bool Answered = false;
+  // Not answered: why the device could not be asked ("wrong authentication
+  // password"), when it said so; empty when it was silent.
+  std::string Refused;
+  bool NotAsked = false;                   // the settings keep it from being asked
   std::vector<std::string> LitLeds;        // captions of the alarm LEDs on
+  std::vector<std::string> UnknownLeds;    // captions of the LEDs neither off nor on
   std::vector<TFleetValue> Values;         // the values the table shows
   std::vector<TLimitBreach> OutOfLimits;   // every value outside its limits
   TFleetMark Mark() const;
+  // The mark in words, with why a device cannot be asked:
+  // "cannot be asked: wrong authentication password".
+  std::string StateWords(const TSayText& say = AsWritten) const;
   // Whether two polls saw the same state (the values may differ within their limits).
   bool SameState(const TFleetObservation& other) const;
 };
@@ -86,14 +98,26 @@ TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReadi
 
 // One thing that changed of a device.
 struct TChangePart {
-  enum class TKind { NoAnswer, AnswersAgain, LedOn, LedOff, OutsideLimits, WithinLimits, Described, NoDescription };
+  enum class TKind {
+    NoAnswer,
+    CannotAsk,
+    NotAsked,
+    AnswersAgain,
+    LedOn,
+    LedOff,
+    LedUnknown,
+    OutsideLimits,
+    WithinLimits,
+    Described,
+    NoDescription
+  };
   TKind Kind = TKind::NoAnswer;
-  std::string Caption;  // of the LED or the value
+  std::string Caption;  // of the LED or the value; why a device cannot be asked
   std::string Shown;    // the value outside its limits
   std::string Limit;    // its limits
 };
 // In words ("Mains A on", "no answer", "Temperature, C 52.0 outside
-// -10..45"), said by say.
+// -10..45", "cannot be asked: unknown user"), said by say.
 std::string ChangePartWords(const TChangePart& part, const TSayText& say = AsWritten);
 
 // A state confirmed by the polls: what changed.
@@ -111,8 +135,10 @@ class TFleetStates {
  public:
   explicit TFleetStates(int confirm) : confirm_(confirm < 1 ? 1 : confirm) {}
 
-  // One poll of a device; the change it confirms, if any.
-  std::optional<TFleetChange> Take(const std::string& address, const TFleetObservation& seen);
+  // One poll of a device; the change it confirms, if any. atOnce: the poll
+  // needs no other to agree with it (the operator sees the same reading in
+  // the panel, or a trap told of the change the poll found).
+  std::optional<TFleetChange> Take(const std::string& address, const TFleetObservation& seen, bool atOnce = false);
   // The state the polls confirmed; null before they have.
   const TFleetObservation* Confirmed(const std::string& address) const;
   // The operator has seen the device's alarm (or its silence): no

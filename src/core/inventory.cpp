@@ -124,6 +124,7 @@ std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, co
   for (size_t i = 0; i < answers.size() && i < polled.size(); ++i) {
     const TFleetType& type = *polled[i].Type;
     polled[i].Answer = answers[i];
+    polled[i].Answer.NotAsked = communities.Unasked.count(devices[i].Address) > 0;
     polled[i].Readings.resize(type.Description.Records.size());
     for (size_t asked = 0; asked < type.Asked.size() && asked < answers[i].Values.size(); ++asked) {
       const auto& value = answers[i].Values[asked];
@@ -132,6 +133,13 @@ std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, co
     }
   }
   return polled;
+}
+
+TFleetObservation ObservePolled(const TPolledDevice& polled, const TValueLimits& limits, char decimalSeparator) {
+  TFleetObservation seen = Observe(*polled.Type, polled.Readings, polled.Answer.Answered, limits, decimalSeparator);
+  seen.Refused = polled.Answer.Refused;
+  seen.NotAsked = polled.Answer.NotAsked;
+  return seen;
 }
 
 std::vector<TInventoryRow> ReadInventory(const std::vector<DeviceRow>& devices, const TDeviceCommunities& communities,

@@ -70,6 +70,8 @@ struct TPolledDevice {
 std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, const TDeviceCommunities& communities,
                                        TFleetTypes& types, TFleetPoller& poller, bool identity,
                                        const std::atomic<bool>& stop);
+// What the fleet makes of a device's poll, with why it could not be asked.
+TFleetObservation ObservePolled(const TPolledDevice& polled, const TValueLimits& limits, char decimalSeparator);
 
 // A device's row from a poll with identity at answeredMs. When the device did
 // not answer, name, location, type and sysDescr come from the list, and

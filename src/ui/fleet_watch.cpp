@@ -89,10 +89,26 @@ history::TReading PollReading(const DeviceRow& device, const TFleetType& type, c
 
 QString FleetMarkText(TFleetMark mark) { return QString::fromStdString(SaidInWindow(FleetMarkName(mark))); }
 
+QString FleetStateText(const TFleetRow& row) {
+  if (row.Mark != TFleetMark::CannotAsk) return FleetMarkText(row.Mark);
+  return QString::fromStdString(ChangePartWords({TChangePart::TKind::CannotAsk, row.Refused, {}, {}}, SaidInWindow));
+}
+
+QString FleetCountsText(const TFleetCounts& counts) {
+  QStringList parts;
+  for (int mark = kFleetMarks - 1; mark >= 0; --mark)
+    if (counts.ByMark[mark] > 0)
+      //: A number of devices and the state they are in: "2 alarm", "35 normal".
+      parts << TFleetWatch::tr("%1 %2").arg(counts.ByMark[mark]).arg(FleetMarkText(static_cast<TFleetMark>(mark)));
+  return parts.isEmpty() ? TFleetWatch::tr("none polled yet") : parts.join(", ");
+}
+
 QString ChangeShown(const TFleetChange& change) { return QString::fromStdString(ChangeWords(change, SaidInWindow)); }
 
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
-  static const QColor kColours[] = {QColor(0, 160, 0), QColor(128, 128, 128), QColor(72, 72, 104), QColor(220, 0, 0)};
+  static const QColor kColours[] = {QColor(0, 160, 0),   QColor(190, 190, 190), QColor(128, 128, 128), QColor(230, 140, 0),
+                                    QColor(150, 0, 150), QColor(72, 72, 104),   QColor(220, 0, 0)};
+  static_assert(std::size(kColours) == kFleetMarks);
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
@@ -286,7 +302,7 @@ void TFleetWatch::WorkerLoop() {
       const TPolledDevice& device = polled[i];
       cycle->Polled.push_back(
           {job->Devices[i].Address,
-           Observe(*device.Type, device.Readings, device.Answer.Answered, job->Limits, job->Separator),
+           ObservePolled(device, job->Limits, job->Separator),
            PollReading(job->Devices[i], *device.Type, device.Readings, device.Answer, job->CodePage, job->Separator)});
     }
     cycle->EndedMs = history::NowMs();
@@ -308,7 +324,8 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
     // Gone from the list meanwhile, or now the panel's.
     if (row < 0 || (polled.Address == panelAddress_ && panelReadMs_ > cycle->StartedMs)) continue;
     TFleetRow& fleetRow = rows_[static_cast<size_t>(row)];
-    TakePoll(fleetRow, polled.Seen, polled.Reading.At, told);
+    // A trap told of the change this poll found: it needs no second poll.
+    TakePoll(fleetRow, polled.Seen, polled.Reading.At, !cycle->Full && polled.Seen.Answered, told);
     polled.Reading.Device.Name = window_.Shown(fleetRow.Device.SysName).toStdString();
     // A copy made here: ThreadSanitizer does not follow the readings from
     // the poll thread through this one to the recorder's (it reports a race
@@ -331,7 +348,7 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
     urgentTimer_->start(kUrgentPollGapMs);
 }
 
-void TFleetWatch::TakePanelReading(const TPanelModel& model, bool answered) {
+void TFleetWatch::TakePanelReading(const TPanelModel& model, bool answered, const std::string& problem) {
   if (!watching_) return;
   const GlobalData& data = window_.Data();
   const int row = RowOfAddress(data.SelectedIP);
@@ -345,9 +362,14 @@ void TFleetWatch::TakePanelReading(const TPanelModel& model, bool answered) {
                                     data.Conf.Value(FleetValuesKey(fleetRow.Device.DeviceType)));
   std::vector<TObjectReading> readings;
   for (size_t record = 0; record < model.Records().size(); ++record) readings.push_back(model.Latest(record));
+  TFleetObservation seen = Observe(type, readings, answered, limits_, QLocale().decimalPoint().at(0).toLatin1());
+  if (!answered) {
+    seen.NotAsked = !AccessOf(data.Profiles, data.RememberedProfiles, data.SelectedIP, false).Refusal.empty();
+    if (!seen.NotAsked) seen.Refused = problem;
+  }
+  // The operator sees the same reading in the panel: the row follows it now.
   TToldChanges told;
-  TakePoll(fleetRow, Observe(type, readings, answered, limits_, QLocale().decimalPoint().at(0).toLatin1()),
-           panelReadMs_, told);
+  TakePoll(fleetRow, seen, panelReadMs_, true, told);
   NotifyChanges(told);
   ShowTray();
   emit RowsChanged();
@@ -357,7 +379,7 @@ void TFleetWatch::TakePing(const std::string& address, std::optional<int32_t> ro
   if (const int row = RowOfAddress(address); row >= 0) rows_[static_cast<size_t>(row)].PingMs = roundTripMs.value_or(-1);
 }
 
-void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs,
+void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, bool atOnce,
                            TToldChanges& told) {
   const std::string& address = row.Device.Address;
   row.Polled = true;
@@ -368,11 +390,14 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   } else if (row.SilentSinceMs == 0) {
     row.SilentSinceMs = row.LastAnswerMs ? row.LastAnswerMs : atMs;
   }
-  const std::optional<TFleetChange> change = states_.Take(address, seen);
-  const TFleetObservation* confirmed = states_.Confirmed(address);
-  row.Mark = confirmed ? confirmed->Mark() : seen.Mark();
+  const std::optional<TFleetChange> change = states_.Take(address, seen, atOnce);
+  const TFleetObservation& shown = states_.Confirmed(address) ? *states_.Confirmed(address) : seen;
+  row.Mark = shown.Mark();
+  row.Refused = shown.Refused;
   row.Acknowledged = states_.Acknowledged(address);
-  if (!change) return;
+  // The settings keep the device from being asked: the operator chose
+  // that, and hears nothing of it.
+  if (!change || change->Now == TFleetMark::NotAsked) return;
   const QString words = ChangeShown(*change);
   const std::string line = QString("%1: %2").arg(QString::fromStdString(Label(row)), words).toStdString();
   window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address), tr("Fleet: %1").arg(words),
@@ -483,11 +508,7 @@ void TFleetWatch::ShowTray() {
   }
   const TFleetCounts counts = Counts();
   tray_->setIcon(FleetMarkDot(counts.Worst, 32, true));
-  tray_->setToolTip(tr("QZ Explorer fleet: %1 alarm, %2 no answer, %3 normal, %4 without description file")
-                        .arg(counts.Of(TFleetMark::Alarm))
-                        .arg(counts.Of(TFleetMark::NoAnswer))
-                        .arg(counts.Of(TFleetMark::Normal))
-                        .arg(counts.Of(TFleetMark::NoDescription)));
+  tray_->setToolTip(tr("QZ Explorer fleet: %1").arg(FleetCountsText(counts)));
   tray_->show();
 }
 

@@ -38,6 +38,7 @@ struct TFleetRow {
   DeviceRow Device;
   std::optional<TFleetObservation> LastAnswered;  // the latest poll it answered
   TFleetMark Mark = TFleetMark::NoAnswer;          // as confirmed; until then as last seen
+  std::string Refused;                              // with CannotAsk: why
   bool Polled = false;                              // seen at least once
   bool Acknowledged = false;
   int64_t LastAnswerMs = 0;   // 0: never
@@ -50,7 +51,7 @@ struct TFleetRow {
 // How many polled rows stand in each mark, how many wait for the operator,
 // and the worst mark not acknowledged.
 struct TFleetCounts {
-  int ByMark[4] = {};
+  int ByMark[kFleetMarks] = {};
   int Attention = 0;
   TFleetMark Worst = TFleetMark::Normal;
   int Of(TFleetMark mark) const { return ByMark[static_cast<int>(mark)]; }
@@ -60,6 +61,11 @@ struct TFleetCounts {
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined);
 // The mark as the window names it to the operator.
 QString FleetMarkText(TFleetMark mark);
+// The row's state as the window says it: "cannot be asked: unknown user".
+QString FleetStateText(const TFleetRow& row);
+// The rows in each mark, the worst first, the marks no row is in left out:
+// "2 alarm, 1 no answer, 35 normal".
+QString FleetCountsText(const TFleetCounts& counts);
 // What changed of a device, as the window says it: "Mains A on, Door off".
 QString ChangeShown(const TFleetChange& change);
 
@@ -83,8 +89,10 @@ class TFleetWatch : public QObject {
   static constexpr int kUrgentPollGapMs = 1000;
   // The device list changed: the rows follow (what was seen of a device stays).
   void ListChanged();
-  // The selected device's panel finished a pass: its row takes what the panel read.
-  void TakePanelReading(const TPanelModel& model, bool answered);
+  // The selected device's panel finished a pass: its row takes what the
+  // panel read at once. problem: why the pass got no answer, where the
+  // session said more than that none came.
+  void TakePanelReading(const TPanelModel& model, bool answered, const std::string& problem);
   // The ping monitor's round trip to the selected device (none: timed out).
   void TakePing(const std::string& address, std::optional<int32_t> roundTripMs);
   // The operator saw the row's alarm; false when it has none to acknowledge.
@@ -127,7 +135,8 @@ class TFleetWatch : public QObject {
     std::vector<std::string> Lines;
     bool Critical = false;
   };
-  void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, TToldChanges& told);
+  // atOnce: the poll confirms its state without another to agree.
+  void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, bool atOnce, TToldChanges& told);
   void WorkerLoop();
   std::shared_ptr<TCycle> RunJob(const TJob& job);
   void RunOnChange(const TFleetRow& row, const TFleetChange& change);

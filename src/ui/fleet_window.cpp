@@ -74,7 +74,7 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       if (!row.Polled) return tr("waiting");
       if (row.Silent())
         return tr("no answer since %1").arg(QDateTime::fromMSecsSinceEpoch(row.SilentSinceMs).toString("HH:mm"));
-      return row.Acknowledged ? tr("%1 (acknowledged)").arg(FleetMarkText(row.Mark)) : FleetMarkText(row.Mark);
+      return row.Acknowledged ? tr("%1 (acknowledged)").arg(FleetStateText(row)) : FleetStateText(row);
     }
     case Address:
       return QString::fromStdString(row.Device.Address);
@@ -93,6 +93,9 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       if (!seen) return {};
       QStringList alarms;
       for (const std::string& led : seen->LitLeds) alarms << window_.Shown(led);
+      for (const std::string& led : seen->UnknownLeds)
+        alarms << QString::fromStdString(
+            ChangePartWords({TChangePart::TKind::LedUnknown, window_.Shown(led).toStdString(), {}, {}}, SaidInWindow));
       for (const TLimitBreach& breach : seen->OutOfLimits)
         alarms << window_.Shown(breach.Caption) + " " + QString::fromStdString(breach.Shown);
       return alarms.join(", ");
@@ -129,7 +132,8 @@ QVariant TFleetTableModel::data(const QModelIndex& index, int role) const {
       // What a silent device last said stays, greyed.
       if (row.Silent() && (column == Alarms || column == Values || column == LastAnswer))
         return QColor(140, 140, 140);
-      if (column == Alarms && row.Mark == TFleetMark::Alarm) return QColor(192, 0, 0);
+      if (column == Alarms && (row.Mark == TFleetMark::Alarm || row.Mark == TFleetMark::LedUnknown))
+        return QColor(192, 0, 0);
       return {};
     case Qt::BackgroundRole:
       if (!NeedsAttention(row.Mark, row.Acknowledged) || !row.Polled) return {};
@@ -303,12 +307,9 @@ void TFleetWindow::ShowMenu(const QPoint& at) {
 
 void TFleetWindow::ShowSummary() {
   const TFleetCounts counts = watch_.Counts();
-  QString text = tr("%1 devices: %2 alarm, %3 no answer, %4 normal, %5 without description file; %6 need attention")
+  QString text = tr("%1 devices: %2; %3 need attention")
                      .arg(watch_.Rows().size())
-                     .arg(counts.Of(TFleetMark::Alarm))
-                     .arg(counts.Of(TFleetMark::NoAnswer))
-                     .arg(counts.Of(TFleetMark::Normal))
-                     .arg(counts.Of(TFleetMark::NoDescription))
+                     .arg(FleetCountsText(counts))
                      .arg(counts.Attention);
   if (!watch_.Watching()) text = tr("%1. Not watching: only the selected device is read.").arg(text);
   btPoll_->setEnabled(watch_.Watching());

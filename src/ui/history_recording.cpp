@@ -53,7 +53,7 @@ history::TDeviceKey TfrmMain::SelectedDeviceKey() const {
 }
 
 void TfrmMain::KeepReading(history::TReading&& reading) {
-  fleet_->TakePanelReading(panel_->Model(), !panel_->PassUnanswered());
+  fleet_->TakePanelReading(panel_->Model(), !panel_->PassUnanswered(), snmp::SnmpProblem);
   if (!history_) return;
   history::TBatch batch;
   batch.Readings.push_back(std::move(reading));

@@ -29,11 +29,17 @@ const char* const kTwoLedsThreeValues =
     "M\tMains A, V\t0\t1\t0\t1.3.6.1.4.1.98361.3.3.2.0\r\n"
     "M\tLoad, A\t0\t1\t2\t1.3.6.1.4.1.98361.3.3.5.0\r\n";
 
-// A poll as compact text: "-" no answer; otherwise the replies of the two
-// LEDs and three values of kTwoLedsThreeValues, blank-separated.
+// A poll as compact text: "-" no answer, "refused:<why>" credentials
+// refused, "unasked" not asked; otherwise the replies of the two LEDs and
+// three values of kTwoLedsThreeValues, blank-separated.
 TFleetObservation Poll(const TFleetType& type, const std::string& replies, const TValueLimits& limits = {}) {
   std::vector<TObjectReading> readings(type.Description.Records.size());
-  if (replies == "-") return Observe(type, readings, false, limits, '.');
+  if (replies == "-" || replies == "unasked" || replies.starts_with("refused:")) {
+    TFleetObservation seen = Observe(type, readings, false, limits, '.');
+    seen.NotAsked = replies == "unasked";
+    if (replies.starts_with("refused:")) seen.Refused = replies.substr(8);
+    return seen;
+  }
   size_t from = 0;
   for (const size_t record : type.Asked) {
     const auto blank = std::min(replies.find(' ', from), replies.size());
@@ -156,6 +162,15 @@ TEST(FleetStates, AChangeCountsOnceTheConfirmCountOfPollsAgree) {
       {"values move within the state", 1, {{"0 0 1 1 1", ""}, {"0 0 7 8 9", ""}, {"0 1 7 8 9", "Door on"}}},
       {"two LEDs change at once", 1, {{"1 0 1 1 1", ""}, {"0 1 1 1 1", "Door on, Mains A off"}}},
       {"a count of one", 1, {{"-", ""}, {"0 0 1 1 1", "answers again"}}},
+      {"an LED neither off nor on", 1,
+       {{"0 0 1 1 1", ""}, {"2 0 1 1 1", "Mains A state unknown"}, {"1 0 1 1 1", "Mains A on"}, {"0 0 1 1 1", "Mains A off"},
+        {"0 x 1 1 1", "Door state unknown"}}},
+      {"credentials refused, then silence", 2,
+       {{"0 0 1 1 1", ""}, {"0 0 1 1 1", ""}, {"refused:wrong authentication password", ""},
+        {"refused:wrong authentication password", "cannot be asked: wrong authentication password"},
+        {"refused:unknown user", ""}, {"refused:unknown user", "cannot be asked: unknown user"}, {"-", ""},
+        {"-", "no answer"}, {"0 0 1 1 1", ""}, {"0 0 1 1 1", "answers again"}}},
+      {"the settings stop asking", 1, {{"1 0 1 1 1", ""}, {"unasked", "not asked"}, {"1 0 1 1 1", "answers again, Mains A on"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -166,6 +181,42 @@ TEST(FleetStates, AChangeCountsOnceTheConfirmCountOfPollsAgree) {
       EXPECT_EQ(change ? ChangeWords(*change) : "", c.Steps[i].Change);
     }
   }
+}
+
+TEST(FleetStates, EveryStateButNormalAndUnaskedWaitsForTheOperator) {
+  struct Case {
+    const char* Replies;
+    TFleetMark Mark;
+    bool Attention;
+    const char* Words;
+  } cases[] = {
+      {"0 0 1 1 1", TFleetMark::Normal, false, "normal"},
+      {"unasked", TFleetMark::NotAsked, false, "not asked"},
+      {"2 0 1 1 1", TFleetMark::LedUnknown, true, "LED state unknown"},
+      {"2 1 1 1 1", TFleetMark::Alarm, true, "alarm"},
+      {"refused:wrong privacy password", TFleetMark::CannotAsk, true, "cannot be asked: wrong privacy password"},
+      {"-", TFleetMark::NoAnswer, true, "no answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Replies);
+    const TFleetObservation seen = Poll(TestType(), c.Replies);
+    EXPECT_EQ(seen.Mark(), c.Mark);
+    EXPECT_EQ(NeedsAttention(seen.Mark(), false), c.Attention);
+    EXPECT_FALSE(NeedsAttention(seen.Mark(), true));
+    EXPECT_EQ(seen.StateWords(), c.Words);
+  }
+  EXPECT_EQ(Poll(TestType(), "2 x 1 1 1").UnknownLeds, (std::vector<std::string>{"Mains A", "Door"}));
+}
+
+TEST(FleetStates, APollThatNeedsNoSecondConfirmsAtOnce) {
+  TFleetStates states(3);
+  states.Take("a", Poll(TestType(), "0 0 1 1 1"), true);
+  const auto change = states.Take("a", Poll(TestType(), "1 0 1 1 1"), true);
+  ASSERT_TRUE(change);
+  EXPECT_EQ(ChangeWords(*change), "Mains A on");
+  EXPECT_FALSE(states.Take("a", Poll(TestType(), "0 0 1 1 1"))) << "an ordinary poll still waits for the others";
+  ASSERT_NE(states.Confirmed("a"), nullptr);
+  EXPECT_EQ(states.Confirmed("a")->Mark(), TFleetMark::Alarm);
 }
 
 TEST(FleetStates, AnAcknowledgedAlarmIsQuietUntilItLeavesTheAlarm) {

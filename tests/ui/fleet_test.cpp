@@ -396,6 +396,50 @@ TEST_F(FleetTest, ATrapMakesTheFleetAskTheDeviceAtOnce) {
   EXPECT_EQ(writes[0].Written, "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0)");
 }
 
+TEST_F(FleetTest, AnLedNeitherOffNorOnNeedsAttention) {
+  const LabValueGuard door("127.0.0.245", kDoor, 'i', "0");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.245", kDoor, 'i', "2"));
+  Open("");
+  Poll();  // the state at start confirmed
+  EXPECT_EQ(Row("127.0.0.245").Mark, TFleetMark::LedUnknown);
+  window_->findChild<QAction*>("itmFleet")->trigger();
+  auto* table = Control<QTableView>("tvFleet");
+  const auto cell = [&](int column) { return table->model()->index(1, column); };
+  EXPECT_EQ(cell(TFleetTableModel::State).data().toString(), "LED state unknown");
+  EXPECT_EQ(cell(TFleetTableModel::Alarms).data().toString(), "Door state unknown");
+  EXPECT_TRUE(cell(TFleetTableModel::State).data(TFleetTableModel::kAttentionRole).toBool());
+  // Back to a state the LED knows: told as any change.
+  ASSERT_TRUE(SnmpSetValue("127.0.0.245", kDoor, 'i', "0"));
+  Poll(2);
+  EXPECT_EQ(Row("127.0.0.245").Mark, TFleetMark::Normal);
+  ASSERT_EQ(Notifications().size(), 1u);
+  EXPECT_EQ(Notifications()[0].second, "Hall 2 (QZ300): Door off");
+}
+
+TEST_F(FleetTest, TheSelectedDevicesRowFollowsThePanelAndATrapAtOnce) {
+  const LabValueGuard mainsA("127.0.0.245", kMainsA, 'i', "0");
+  const LabValueGuard door("127.0.0.245", kDoor, 'i', "0");
+  Open("[Traps]\r\nAddress = 127.0.0.243\r\n");
+  ASSERT_NO_FATAL_FAILURE(Select(1));
+  ASSERT_EQ(Row("127.0.0.245").Mark, TFleetMark::Normal);
+  // One pass of the panel: the row says what the panel shows.
+  ASSERT_TRUE(SnmpSetValue("127.0.0.245", kMainsA, 'i', "1"));
+  Seam().Refresh();
+  EXPECT_EQ(Row("127.0.0.245").Mark, TFleetMark::Alarm);
+  ASSERT_TRUE(WaitUntil([&] { return Notifications().size() == 1; }));
+  EXPECT_EQ(Notifications()[0].second, "Hall 2 (QZ300): Mains A on");
+  // A trap from it: the pass of the panel it starts is told, with no other
+  // pass to wait for (the panel's timer is stopped here).
+  ASSERT_TRUE(SnmpSetValue("127.0.0.245", kDoor, 'i', "1"));
+  int code = -1;
+  RunCommand("snmptrap -M /nonexistent -m '' --clientaddr=127.0.0.245 -v 2c -c kelvor 127.0.0.243:" +
+                 std::to_string(Seam().Traps().Port()) + " 1 1.3.6.1.4.1.98361.0.1 " + kDoor + " i 1",
+             &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Notifications().size() == 2; }));
+  EXPECT_EQ(Notifications()[1].second, "Hall 2 (QZ300): Door on");
+}
+
 TEST_F(FleetTest, AScanKeepsADownStationWatchedWithItsAcknowledgement) {
   Open("Confirm = 2\r\n");
   Poll();

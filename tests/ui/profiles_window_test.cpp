@@ -142,6 +142,30 @@ TEST_F(ProfilesWindowTest, OnlySnmpv3KeepsADeviceWithoutAnSnmpv3ProfileUnasked) 
   EXPECT_TRUE(OnlySnmpv3Sent(capture, from));
 }
 
+TEST_F(ProfilesWindowTest, RefusedCredentialsAndAnUnaskedDeviceAreStatesOfTheirOwn) {
+  WriteProfiles("[SNMP]\r\nV3Only = true\r\n[Fleet]\r\nWatch = 1\r\nInterval = 3600\r\n");
+  WriteFileBytes(WorkingFile("QZsecrets.conf"), "[site]\r\nAuthPassword = wrongpass123\r\nPrivPassword = privpass123\r\n");
+  WriteFileBytes(WorkingFile("QZprofiles.cfg"), kListHeader + "127.0.0.133\tsite\r\n");
+  Start(SettingsFile("127.0.0.131", "127.0.0.133", "false", "200", "1"),
+        kListHeader + "127.0.0.131\tPlain unit\tEast\tQZ120\tSNMP station vers. 1.06 \r\n" +
+            "127.0.0.133\tSecured unit\tWest\tQZ300\tSNMP station vers. 1.06 \r\n");
+  qz::app::TFleetWatch& fleet = Seam().Fleet();
+  ASSERT_TRUE(WaitUntil([&] { return fleet.CyclesDone() >= 1; }));
+  ASSERT_EQ(fleet.Rows().size(), 2u);
+  EXPECT_EQ(fleet.Rows()[0].Mark, qz::app::TFleetMark::NotAsked);
+  EXPECT_EQ(fleet.Rows()[1].Mark, qz::app::TFleetMark::CannotAsk);
+  const qz::app::TFleetCounts counts = fleet.Counts();
+  EXPECT_EQ(counts.Attention, 1) << "a device the settings keep unasked waits for nobody";
+  EXPECT_EQ(counts.Of(qz::app::TFleetMark::NoAnswer), 0);
+  window_->findChild<QAction*>("itmFleet")->trigger();
+  const QAbstractItemModel* model = Control<QTableView>("tvFleet")->model();
+  EXPECT_EQ(model->index(0, qz::app::TFleetTableModel::State).data().toString(), "not asked");
+  EXPECT_EQ(model->index(1, qz::app::TFleetTableModel::State).data().toString(),
+            "cannot be asked: wrong authentication password");
+  EXPECT_EQ(Control<QLabel>("lbFleetSummary")->text(),
+            "2 devices: 1 cannot be asked, 1 not asked; 1 need attention");
+}
+
 // The Settings page edits the profiles: what cannot be used is said and
 // nothing is kept; what is kept goes to the conf, its secrets to the
 // secrets file, the owner's alone, and applies at once.

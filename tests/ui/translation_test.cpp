@@ -169,12 +169,19 @@ TEST_P(TranslationTest, TheFleetSaysWhatChangedInTheWindowsLanguageAndOnChangeIn
   app::TFleetChange change;
   change.Parts = {{TKind::AnswersAgain, {}, {}, {}},
                   {TKind::LedOn, "Mains A", {}, {}},
+                  {TKind::LedOff, "Door", {}, {}},
+                  {TKind::LedUnknown, "Fuse 2", {}, {}},
                   {TKind::OutsideLimits, "Temp., C", "46.1", "-10..45"},
-                  {TKind::NoDescription, {}, {}, {}}};
-  const std::string english = "answers again, Mains A on, Temp., C 46.1 outside -10..45, no description file";
+                  {TKind::NoDescription, {}, {}, {}},
+                  {TKind::CannotAsk, "wrong authentication password", {}, {}}};
+  const std::string english =
+      "answers again, Mains A on, Door off, Fuse 2 state unknown, Temp., C 46.1 outside -10..45, no description file, "
+      "cannot be asked: wrong authentication password";
+  // An alarm LED that comes on is an alarm, not a thing switched on.
   EXPECT_EQ(app::ChangeShown(change).toStdString(),
             GetParam() == app::TInterfaceLanguage::Russian
-                ? "снова отвечает, Mains A: вкл., Temp., C 46.1 вне -10..45, нет файла описания"
+                ? "снова отвечает, Mains A: авария, Door: норма, Fuse 2: состояние неизвестно, Temp., C 46.1 вне "
+                  "-10..45, нет файла описания, опрос невозможен: неверный пароль аутентификации"
                 : english);
   // What the OnChange program is given stays the same in every language.
   EXPECT_EQ(app::ChangeWords(change), english);
