@@ -53,4 +53,9 @@ std::string SocketErrorText(int code) {
          (found == descriptions.end() ? "" : found->second);
 }
 
+std::string ErrorWords(const std::string& text) {
+  const size_t lineBreak = text.find('\n');
+  return lineBreak == std::string::npos ? text : text.substr(lineBreak + 1);
+}
+
 }  // namespace qz::telnet

@@ -20,6 +20,9 @@ class ENetError : public std::runtime_error {
 
 // "Socket Error # <code>", a line break, and the description of the code.
 std::string SocketErrorText(int code);
+// An error's text as the operator reads it: a socket error's description
+// without its number ("Connection refused."), any other text as it is.
+std::string ErrorWords(const std::string& text);
 inline constexpr char kSocketErrorNumber[] = QZ_SHOWN_TEXT("Shown", "Socket Error # %1");
 
 class ESocketError : public ENetError {

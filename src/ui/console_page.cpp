@@ -10,6 +10,7 @@
 
 #include "console_screen.h"
 #include "console_text.h"
+#include "net_errors.h"
 #include "core_text.h"
 #include "event_hooks.h"
 #include "exception_report.h"
@@ -89,6 +90,16 @@ void TConsolePage::ConnectClick() {
   connecting_ = true;
   try {
     client_->Connect(-1);
+  } catch (const telnet::ENetError& error) {
+    // Said where the operator looks, on the page and in the status bar; a
+    // box would hide behind the other windows while the page waits for it.
+    connecting_ = false;
+    if (window_.Closing()) return;
+    const QString why = CoreText(telnet::ErrorWords(error.what()));
+    mmScreen->AddLine(tr("Not connected: %1").arg(why));
+    window_.ShowNotice(tr("Telnet to %1: %2").arg(address, why));
+    ShowSession();
+    return;
   } catch (...) {
     connecting_ = false;
     if (window_.Closing()) return;
@@ -180,9 +191,7 @@ void TConsolePage::StopLog() {
 }
 
 void TConsolePage::ReaderEnd(const std::string& reason) {
-  // "Socket Error # 10054\nConnection reset by peer." shows as its text.
-  const std::string text = reason.substr(reason.find('\n') == std::string::npos ? 0 : reason.find('\n') + 1);
-  mmScreen->AddLine(tr("Disconnected: %1").arg(CoreText(text)));
+  mmScreen->AddLine(tr("Disconnected: %1").arg(CoreText(telnet::ErrorWords(reason))));
   ShowSession();
   if (window_.Data().WorkState == wsTelnet) Watch();
 }

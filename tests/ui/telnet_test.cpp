@@ -274,12 +274,18 @@ TEST_F(ConsoleTest, DisconnectDuringAFloodTakesEffectAtOnce) {
   EXPECT_EQ(Control<TConsoleScreen>("mmScreen")->toPlainText(), after);
 }
 
-TEST_F(ConsoleTest, RefusedConnectIsReported) {
+// Said on the page and in the status bar, never in a box that could hide
+// behind the other windows while the page waits for it.
+TEST_F(ConsoleTest, RefusedConnectIsSaidOnThePageWithoutABox) {
   ConnectTo("127.0.0.67");
-  ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
-  EXPECT_EQ(messages_.Texts().first(), "Socket Error # 10061\nConnection refused.");
-  EXPECT_EQ(Control<TConsoleScreen>("mmScreen")->Lines().first(), "Connecting 127.0.0.67...");
-  EXPECT_NE(Seam().State().WorkState, qz::app::wsTelnet);
+  ASSERT_TRUE(WaitForConsoleIdle());
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("; ").toStdString();
+  EXPECT_EQ(Control<TConsoleScreen>("mmScreen")->Lines().mid(0, 3),
+            (QStringList{"Connecting 127.0.0.67...", "", "Not connected: Connection refused."}));
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(), "Telnet to 127.0.0.67: Connection refused.");
+  // The page takes the next try at once.
+  Control<TIPEdit>("edTelnetIP")->SetText("127.0.0.66");
+  EXPECT_TRUE(Control<TIPEdit>("edTelnetIP")->isEnabled());
 }
 
 TEST_F(ConsoleTest, SilentHostTimesOutWhileTheWindowAnswers) {
@@ -293,9 +299,9 @@ TEST_F(ConsoleTest, SilentHostTimesOutWhileTheWindowAnswers) {
   // A second click while the connect waits is ignored.
   WhenDuringWork secondClick([&] { return ticksWhileWaiting >= 2; }, [&] { Control<QPushButton>("btTelnet")->click(); });
   ConnectTo("127.0.0.68");
-  ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Control<TConsoleScreen>("mmScreen")->Lines().contains("Not connected: Connect timed out."); }));
   EXPECT_TRUE(secondClick.Done());
-  EXPECT_EQ(messages_.Texts(), QStringList{"Connect timed out."});
+  EXPECT_TRUE(messages_.Texts().isEmpty());
   EXPECT_GE(ticksWhileWaiting, 4);
 }
 
