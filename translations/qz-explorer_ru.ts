@@ -723,10 +723,6 @@
         <translation>Не отправлено: Enter записывает в устройство</translation>
     </message>
     <message>
-        <source>%1 &quot;%2&quot; was not sent: discarded</source>
-        <translation>%1 «%2» не отправлено: отброшено</translation>
-    </message>
-    <message>
         <source>%1 not written: the device&apos;s text (%2 octets) is longer than the box holds</source>
         <translation>%1 не записано: текст устройства (%2 октетов) длиннее, чем вмещает поле</translation>
     </message>
@@ -737,6 +733,14 @@
     <message>
         <source>%1 hours %2 min.</source>
         <translation>%1 ч %2 мин.</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: discarded</source>
+        <translation>%1 не отправлено: отброшено</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot;</source>
+        <translation>%1 «%2»</translation>
     </message>
 </context>
 <context>
@@ -1249,6 +1253,14 @@
     <message>
         <source>The interface language changes at the next start</source>
         <translation>Язык интерфейса сменится при следующем запуске</translation>
+    </message>
+    <message>
+        <source>+ %1 more</source>
+        <translation>+ ещё %1</translation>
+    </message>
+    <message>
+        <source>Scanned too ([Scan] Ranges of %1): %2</source>
+        <translation>Сканируются также ([Scan] Ranges в %1): %2</translation>
     </message>
 </context>
 <context>
@@ -1798,6 +1810,14 @@
     <message>
         <source>Re&amp;move device from list...</source>
         <translation>У&amp;далить устройство из списка...</translation>
+    </message>
+    <message>
+        <source>The settings %1 could not be written: %2</source>
+        <translation>Не удалось записать настройки %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 was not sent to the device. Exit and discard it?</source>
+        <translation>%1 не отправлено на устройство. Выйти и отбросить?</translation>
     </message>
 </context>
 </TS>

@@ -43,6 +43,21 @@ class TConfFile {
 TConfFile ParseConf(const std::string& fileBytes, bool* cut = nullptr);
 // One "[Section]" block per section, in the order the sections first came.
 std::string FormatConf(const TConfFile& conf);
+// text (a conf file as it stands now) with what the program changed from
+// before to after made in place: a key set or added, a key gone. Every
+// other line stays as it is, comments, blank lines, keys the program does
+// not know and keys another hand changed meanwhile; a new key goes at the
+// end of its section, a new section at the end of the file.
+std::string EditedConfText(const std::string& text, const TConfFile& before, const TConfFile& after);
+
+struct TConfWritten {
+  std::string Text;     // what the file holds now
+  std::string Failure;  // the system's reason when it could not be written
+};
+// Writes the changes from before to after into the conf file at path as it
+// stands (EditedConfText), or the whole of after where there is no file to
+// read.
+TConfWritten WriteConfChanges(const std::string& path, const TConfFile& before, const TConfFile& after);
 
 // The code page of device texts the conf names ([Text] CodePage); Latin-1
 // when it names none it knows.

@@ -71,6 +71,8 @@ class TDevicePanel : public QObject {
   // device. Once an object of the pass went unanswered the rest of the pass
   // asks nothing (a silent device costs one round of tries a pass).
   void StartReadPass() { passUnanswered_ = false; }
+  // The typed texts not written to the device: 'sysName "Hall 2b"'.
+  QStringList UnsentTexts() const;
   bool PassUnanswered() const { return passUnanswered_; }
   // The device's identity (sysDescr), read in the current pass.
   DeviceIdentity ReadIdentity();

@@ -31,6 +31,9 @@ struct GlobalData {
   TIniRecord Settings;
   // QZexplorer.conf, and what of it is in use.
   TConfFile Conf;
+  // The conf as the program last read or wrote its file: what differs from
+  // it in Conf is what the program changed, and all it writes.
+  TConfFile ConfRead;
   TCodePage CodePage = TCodePage::Latin1;
   // [Limits] of the conf: measured values outside them are alarms.
   TValueLimits Limits;

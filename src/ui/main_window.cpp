@@ -344,6 +344,21 @@ void TfrmMain::OpenWithDesktop(const QUrl& url) {
 }
 
 void TfrmMain::itmExitClick() {
+  if (UnsentTextsMayGo()) Exit();
+}
+
+bool TfrmMain::UnsentTextsMayGo() {
+  const QStringList unsent = panel_->UnsentTexts();
+  if (unsent.isEmpty()) return true;
+  QMessageBox box(QMessageBox::Question, "QZ Explorer",
+                  tr("%1 was not sent to the device. Exit and discard it?").arg(unsent.join(", ")),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName("unsentTextsMessage");
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void TfrmMain::Exit() {
   data_.WorkState = wsIdle;
   // The Fleet window opens again at the next start as it is now.
   const char* const fleetOpen = fleetWindow_ && fleetWindow_->isVisible() ? "1" : "0";
@@ -368,7 +383,11 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  Guarded(this, [&] { itmExitClick(); });
+  if (!closing_ && !UnsentTextsMayGo()) {
+    event->ignore();
+    return;
+  }
+  Guarded(this, [&] { Exit(); });
   event->accept();
 }
 

@@ -101,6 +101,10 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void MarkSilentRow(int row, const QString& said);
 
   void itmExitClick();
+  // Whether the program may end: texts typed for the device and not sent
+  // go only when the operator says so.
+  bool UnsentTextsMayGo();
+  void Exit();
 
   // The measures of the layout at the window's font.
   TLayout layout_;
@@ -179,6 +183,7 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void LoadProfiles();
   void SaveConf();
   void ConfChanged() override { SaveConf(); }
+  void RereadConf() override;
   void ProfilesChanged() override;
   // Shows every device text again after the code page changed.
   void CodePageChanged() override;

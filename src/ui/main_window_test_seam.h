@@ -28,6 +28,7 @@ class TfrmMainTestSeam {
   const TTrapListener& Traps() const { return *window_.traps_; }
   TInventoryExport& Inventory() const { return *window_.inventory_; }
   void SetWorkState(TWorkState state) { window_.data_.WorkState = state; }
+  bool Closing() const { return window_.closing_; }
   // The timer's next tick is tick number ticks + 1 (the 30th refreshes).
   void SetTicks(int32_t ticks) { window_.data_.Ticks = ticks; }
   void TimerTick() { window_.TimerTimer(); }

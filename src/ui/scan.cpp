@@ -59,6 +59,7 @@ void TScan::RescanWhenFree() {
     QTimer::singleShot(kRescanRetryMs, this, [this] { Guarded(this, [&] { RescanWhenFree(); }); });
     return;
   }
+  window_.RereadConf();
   const TScanRequest request = RequestOfSettings();
   const uint64_t total = ScanAddressCount(ScanRangesOf(request));
   if (total == 0 || total > kUnconfirmedScanAddresses) {
@@ -135,6 +136,7 @@ void TScan::Start() {
     operatorWaits_ = scheduled_;
     return;
   }
+  window_.RereadConf();
   if (const auto wrong = ParseScanRanges(window_.Data().Conf.Value("Scan/Ranges")).NotRanges; !wrong.empty())
     window_.ShowNotice(tr("[Scan] Ranges: \"%1\" is not a range (FIRST-LAST, an address or a block such as "
                           "10.0.4.0/22); it is not scanned")

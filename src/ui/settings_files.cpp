@@ -87,10 +87,30 @@ void TfrmMain::LoadConf() {
                          tr("The settings %1 hold more than %2 lines: only the first %2 are read.")
                              .arg(FileShown(kConfFileName))
                              .arg(kMaxLines));
+  data_.ConfRead = data_.Conf;
   data_.CodePage = CodePageOf(data_.Conf);
 }
 
-void TfrmMain::SaveConf() { WriteWholeFile(kConfFileName, FormatConf(data_.Conf)); }
+void TfrmMain::SaveConf() {
+  // Only what the program changed is written, into the file as it stands
+  // now: the operator's comments and order, keys this version does not
+  // know and what another hand wrote meanwhile all stay.
+  const TConfWritten written = WriteConfChanges(kConfFileName, data_.ConfRead, data_.Conf);
+  if (!written.Failure.empty()) {
+    ShowNotice(tr("The settings %1 could not be written: %2")
+                   .arg(FileShown(kConfFileName), QString::fromLocal8Bit(written.Failure.c_str())));
+    return;
+  }
+  data_.Conf = data_.ConfRead = ParseConf(written.Text);
+  if (settings_) settings_->ShowMoreRanges();
+}
+
+void TfrmMain::RereadConf() {
+  const TFileRead file = ReadFile(kConfFileName);
+  if (!file.Error.empty()) return;
+  data_.Conf = data_.ConfRead = ParseConf(file.Bytes);
+  if (settings_) settings_->ShowMoreRanges();
+}
 
 QString TfrmMain::Shown(const std::string& bytes) const {
   return QString::fromStdString(DecodeDeviceText(bytes, data_.CodePage));

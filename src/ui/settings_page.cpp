@@ -20,6 +20,7 @@
 #include "layout.h"
 #include "profiles_dialog.h"
 #include "scan.h"
+#include "scan_range.h"
 #include "settings_file.h"
 #include "text.h"
 #include "text_file.h"
@@ -34,6 +35,7 @@ TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, TWindowServic
   edStopIP = layout.Place(new TIPEdit(gbAuto), "edStopIP", 56, 56, 122);
   layout.LabelLeftOf(edStartIP, tr("Start IP"))->setObjectName("Label2");
   layout.LabelLeftOf(edStopIP, tr("Stop IP"))->setObjectName("Label3");
+  lbMoreRanges = layout.Place(new QLabel(gbAuto), "lbMoreRanges", 184, 58, 66, 17);
   cbStartupScan = layout.Place(new QCheckBox(tr("Scan on startup"), gbAuto), "cbStartupScan", 14, 88, -1, 17);
   scan_.Said = layout.Place(new QLineEdit(gbAuto), "edScanIP", 14, 116, 169, 13);
   scan_.Said->setFrame(false);
@@ -145,6 +147,7 @@ void TSettingsPage::ShowSettings() {
   cbLanguage->setCurrentIndex(
       cbLanguage->findData(LanguageSettingText(ParseLanguageSetting(data.Conf.Value(kInterfaceLanguageKey)))));
   ShowProfiles();
+  ShowMoreRanges();
   edSNMPTimeOut->setText(QString::fromStdString(s.SNMPTimeOut));
   const int retryCount = StrToInt(s.RetryCount);
   seRetryCount->setValue(retryCount);
@@ -153,6 +156,16 @@ void TSettingsPage::ShowSettings() {
   edPingTimeOut->setText(QString::fromStdString(s.PingTimeOut));
   data.SNMPTimeOutValue = StrToInt(s.SNMPTimeOut);
   data.PingTimeOutValue = StrToInt(s.PingTimeOut);
+}
+
+void TSettingsPage::ShowMoreRanges() {
+  const std::string listed = Trimmed(window_.Data().Conf.Value("Scan/Ranges"), " \t");
+  const TScanRanges ranges = ParseScanRanges(listed);
+  const size_t count = ranges.Ranges.size() + ranges.NotRanges.size();
+  lbMoreRanges->setText(count == 0 ? QString() : tr("+ %1 more").arg(count));
+  lbMoreRanges->setToolTip(count == 0 ? QString()
+                                      : tr("Scanned too ([Scan] Ranges of %1): %2")
+                                            .arg(kConfFileName, QString::fromStdString(listed)));
 }
 
 void TSettingsPage::ShowCommunities() {
@@ -209,10 +222,11 @@ void TSettingsPage::EditProfiles() {
 
 void TSettingsPage::KeepProfiles(const std::vector<TCredentialProfile>& profiles, bool v3Only, TConfFile secrets) {
   GlobalData& data = window_.Data();
+  const TConfFile secretsRead = secrets;
   StoreProfiles(profiles, v3Only, data.Conf, secrets);
   const std::string path = SecretsFilePath(data.Conf);
   // A new file is its owner's alone; one others may read is never edited.
-  if (const std::string failure = WriteWholeFile(path, FormatConf(secrets)); !failure.empty())
+  if (const std::string failure = WriteConfChanges(path, secretsRead, secrets).Failure; !failure.empty())
     window_.ShowNotice(tr("The profiles' secrets could not be written to %1: %2")
                            .arg(FileShown(QString::fromStdString(path)), QString::fromLocal8Bit(failure.c_str())));
   window_.ProfilesChanged();

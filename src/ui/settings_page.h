@@ -48,6 +48,9 @@ class TSettingsPage {
   void ShowCommunities();
   // The page's fields take input, or not while a scan runs.
   void Enable(bool enabled);
+  // How many ranges [Scan] Ranges adds to the scan, beside Stop IP, and
+  // which in its tooltip.
+  void ShowMoreRanges();
   // The first start's hint, while no device is listed.
   void ShowFirstStartHint(bool shown);
   // The configuration group (the range and the scan) in view.
@@ -85,6 +88,7 @@ class TSettingsPage {
   TIPEdit* edStopIP;
   QCheckBox* cbStartupScan;
   TScanControls scan_;
+  QLabel* lbMoreRanges = nullptr;
   QLabel* lbFirstStart;
   QGroupBox* gbSNMP;
   QLineEdit* edReadComm;

@@ -59,10 +59,16 @@ void TDevicePanel::MarkUnsent(QLineEdit* edit) {
   edit->setToolTip(unsent ? tr("Not sent: Enter writes to the device") : QString());
 }
 
-void TDevicePanel::DiscardUnsentTexts() {
+QStringList TDevicePanel::UnsentTexts() const {
+  QStringList unsent;
   for (auto [edit, objectName] : {std::pair{edSysName, "sysName"}, std::pair{edSysLocation, "sysLocation"},
                                   std::pair{edSysContact, "sysContact"}})
-    if (IsUnsent(edit)) window_.ShowNotice(tr("%1 \"%2\" was not sent: discarded").arg(objectName, edit->text()));
+    if (IsUnsent(edit)) unsent << tr("%1 \"%2\"").arg(objectName, edit->text());
+  return unsent;
+}
+
+void TDevicePanel::DiscardUnsentTexts() {
+  for (const QString& text : UnsentTexts()) window_.ShowNotice(tr("%1 was not sent: discarded").arg(text));
 }
 
 void TDevicePanel::BindSystemGroup() {
@@ -71,7 +77,8 @@ void TDevicePanel::BindSystemGroup() {
                                        std::tuple{edSysContact, kSysContactOid, "sysContact"}}) {
     QObject::connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] { MarkUnsent(edit); });
     OnKeyPress(edit, [this, edit = edit, oid = oid, objectName = objectName](const QKeyEvent& key) {
-      if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+      // Enter held down writes once, not once a repeat.
+      if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !key.isAutoRepeat())
         Guarded(edit, [&] { WriteSystemObject(edit, oid, objectName); });
       return false;
     });

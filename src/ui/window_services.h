@@ -44,6 +44,9 @@ class TWindowServices {
   virtual void LogDeviceEvent(const std::string& device, const QString& text, bool problem) = 0;
   // The conf changed: its file is written.
   virtual void ConfChanged() = 0;
+  // QZexplorer.conf read again as it stands: what another hand wrote in it
+  // meanwhile is in use from now on.
+  virtual void RereadConf() = 0;
   // The credential profiles of the conf changed: its file is written and
   // the profiles are read again.
   virtual void ProfilesChanged() = 0;

@@ -94,6 +94,39 @@ TEST(ConfFile, ManyKeysReadQuicklyAndTheLastWins) {
   EXPECT_EQ(ParseConf(FormatConf(conf)).Entries().size(), 60000u);
 }
 
+// What the program changes goes into the file as it stands; the rest of it
+// is the operator's and stays as they wrote it.
+TEST(ConfFile, AWriteChangesOnlyWhatTheProgramChanged) {
+  struct Case {
+    const char* Name;
+    const char* Text;    // the file now
+    const char* Before;  // the conf as the program read it
+    const char* After;   // the conf as the program has it
+    const char* Written;
+  } cases[] = {
+      {"a value in place, comments and unknown keys kept",
+       "; the hall's settings\r\n[Fleet]\r\nWatch = 0   \r\n# mine\r\nMine=1\r\n\r\n[Other]\r\nX=y\r\n",
+       "[Fleet]\nWatch=0\nMine=1\n[Other]\nX=y\n", "[Fleet]\nWatch=1\nMine=1\n[Other]\nX=y\n",
+       "; the hall's settings\r\n[Fleet]\r\nWatch = 1\r\n# mine\r\nMine=1\r\n\r\n[Other]\r\nX=y\r\n"},
+      {"a new key at the end of its section", "[Fleet]\r\nWatch=1\r\n\r\n[Other]\r\nX=y\r\n", "[Fleet]\nWatch=1\n",
+       "[Fleet]\nWatch=1\nOpen=1\n", "[Fleet]\r\nWatch=1\r\nOpen=1\r\n\r\n[Other]\r\nX=y\r\n"},
+      {"a new section at the end", "; only a note", "", "[Scan]\nEvery=6h\n", "; only a note\r\n\r\n[Scan]\r\nEvery=6h\r\n"},
+      {"into no file at all", "", "", "[Scan]\nEvery=6h\n", "[Scan]\r\nEvery=6h\r\n"},
+      {"a key gone", "[Profile a]\nUser=x\nLevel=auth\n[SNMP]\nProfiles=a\n", "[Profile a]\nUser=x\nLevel=auth\n[SNMP]\nProfiles=a\n",
+       "[SNMP]\nProfiles=\n", "[Profile a]\n[SNMP]\nProfiles=\n"},
+      {"what another hand changed meanwhile stays", "[Fleet]\nWatch=0\nInterval=60\n[Scan]\nRanges=10.0.0.1\n",
+       "[Fleet]\nWatch=0\nInterval=30\n", "[Fleet]\nWatch=1\nInterval=30\n",
+       "[Fleet]\nWatch=1\nInterval=60\n[Scan]\nRanges=10.0.0.1\n"},
+      {"a section written twice: its last key", "[A]\nK=1\n[B]\nL=2\n[A]\nK=3\n", "[A]\nK=3\n[B]\nL=2\n",
+       "[A]\nK=4\n[B]\nL=2\n", "[A]\nK=1\n[B]\nL=2\n[A]\nK=4\n"},
+      {"a key before any section", "Lang=ru\n[A]\nK=1\n", "Lang=ru\n", "Lang=en\n", "Lang=en\n[A]\nK=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(EditedConfText(c.Text, ParseConf(c.Before), ParseConf(c.After)), c.Written);
+  }
+}
+
 TEST(SysDescr, SplitsLanInterfaceAndType) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {"SNMP station vers. 1.05 Base unit QZ120\r\nmore", "SNMP station vers. 1.05 ", "QZ120exp"},

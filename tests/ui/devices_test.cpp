@@ -391,6 +391,23 @@ TEST_F(StoppedDeviceTest, TextTypedButNotSentLooksUnsentAndIsNeverDroppedSilentl
   ASSERT_TRUE(SnmpSetValue("127.0.0.41", "1.3.6.1.2.1.1.5.0", 's', "Unit 41"));
 }
 
+TEST_F(StoppedDeviceTest, AnUnsentTextIsAskedAboutAtExit) {
+  Start(SettingsFile("127.0.0.40", "127.0.0.42"), list_);
+  ASSERT_TRUE(WaitForWork("state Fill data"));
+  auto* name = Control<QLineEdit>("edSysName");
+  name->end(false);
+  QTest::keyClicks(name, " C");
+  messages_.AnswerWith(QMessageBox::No);
+  window_->close();
+  ASSERT_EQ(messages_.Texts(), QStringList{"sysName \"Unit 41 C\" was not sent to the device. Exit and discard it?"});
+  EXPECT_FALSE(Seam().Closing()) << "kept open with the text";
+  EXPECT_EQ(name->text(), "Unit 41 C");
+  messages_.AnswerWith(QMessageBox::Yes);
+  window_->findChild<QAction*>("itmExit")->trigger();
+  EXPECT_EQ(messages_.Texts().size(), 2);
+  EXPECT_TRUE(Seam().Closing());
+}
+
 TEST_F(StoppedDeviceTest, WritesToAStoppedDeviceChangeNothing) {
   Start(SettingsFile("127.0.0.40", "127.0.0.42"), list_);
   ASSERT_TRUE(WaitUntil([&] { return Control<QLineEdit>("edSysName")->text() == "Unit 41"; }, 10000));

@@ -323,7 +323,7 @@ TEST_F(FleetTest, TheWindowOpensAsItWasLeftAndEnterSelectsTheRow) {
   }
   // Closed by the operator: not opened at the next start.
   window_->findChild<QWidget*>("FleetWindow")->close();
-  EXPECT_NE(ReadFileBytes(WorkingFile("QZexplorer.conf")).find("Open=0"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(WorkingFile("QZexplorer.conf")).find("Open = 0"), std::string::npos);
 }
 
 TEST_F(FleetTest, WithoutANotificationServiceItIsSaidOnceAndTheEventsStillTell) {

@@ -4,6 +4,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -127,6 +129,11 @@ TEST_F(TextTest, NamesStayBytesFromTheWireToTheFileAndBack) {
   const size_t setsBefore = SetsTo("127.0.0.91").size();
   QTest::keyClick(Control<QLineEdit>("edSysName"), Qt::Key_Return);
   QTest::keyClick(Control<QLineEdit>("edSysLocation"), Qt::Key_Return);
+  // Enter held down: its repeats write nothing more.
+  for (int repeat = 0; repeat < 5; ++repeat) {
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+    QApplication::sendEvent(Control<QLineEdit>("edSysName"), &held);
+  }
   const auto sets = SetsTo("127.0.0.91");
   ASSERT_EQ(sets.size(), setsBefore + 2);
   EXPECT_EQ(Hex(sets[setsBefore].VarBind(0).Value), Hex(kLatin1Name));

@@ -137,8 +137,11 @@ std::string LanguageAndPoints(const ::testing::TestParamInfo<LayoutTest::ParamTy
 
 TEST_P(LayoutTest, EveryTextIsShownWhole) {
   UseFont(std::get<1>(GetParam()));
+  // More ranges: the Settings page says how many beside Stop IP.
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), "[Scan]\r\nRanges = 127.0.0.241, 127.0.0.242-127.0.0.250\r\n");
   Start(SettingsFile("127.0.0.240", "127.0.0.240"), kList, true);
   ASSERT_TRUE(WaitForWork("state Fill data"));
+  ASSERT_FALSE(Control<QLabel>("lbMoreRanges")->text().isEmpty());
   for (QWidget* page : {Control<QWidget>("tsManage"), Control<QWidget>("tsTelnet"), Control<QWidget>("tsSettings")}) {
     Control<QTabWidget>("PageControl")->setCurrentWidget(page);
     QApplication::processEvents();

@@ -85,6 +85,30 @@ TEST_F(RescanTest, AScheduledRescanWaitsForTheOperatorsScan) {
   ASSERT_TRUE(WaitUntil([&] { return !scan.Running(); }, 10000));
 }
 
+// QZexplorer.conf is the operator's file too: a write of the program keeps
+// their comments and keys, and what they wrote while it ran counts.
+TEST_F(RescanTest, TheConfKeepsTheOperatorsLinesAndTheirEditsWhileTheProgramRuns) {
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), "; the north hall\r\n[Fleet]\r\nInterval = 3600\r\n");
+  Start(SettingsFile("127.0.0.180", "127.0.0.182", "false", "200", "1"), kListBefore, true);
+  ASSERT_TRUE(WaitForWork("state Fill data"));
+  // Edited by hand while the program runs.
+  const std::string byHand = "; the north hall\r\n[Fleet]\r\nInterval = 3600\r\n# south too\r\n[Mine]\r\nNote = kept\r\n";
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), byHand);
+  Seam().Fleet().SetWatching(true);
+  EXPECT_EQ(Control<QLabel>("lbMoreRanges")->text(), "");
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZexplorer.conf")),
+            "; the north hall\r\n[Fleet]\r\nInterval = 3600\r\nWatch=1\r\n# south too\r\n[Mine]\r\nNote = kept\r\n");
+  // A range added by hand is scanned at the next scan.
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), byHand + "[Scan]\r\nRanges = 127.0.0.183\r\n");
+  Control<QPushButton>("btScan")->click();
+  ASSERT_TRUE(WaitUntil([&] { return !Seam().Scan().Running() && Control<QPushButton>("btScan")->text() == "Scan"; }));
+  EXPECT_NE(ReadFileBytes(WorkingFile("QZdevices.cfg")).find("127.0.0.183\tArrived"), std::string::npos);
+  // The Settings page says that more than its range was scanned.
+  EXPECT_EQ(Control<QLabel>("lbMoreRanges")->text(), "+ 1 more");
+  EXPECT_TRUE(Control<QLabel>("lbMoreRanges")->toolTip().endsWith(": 127.0.0.183"))
+      << Control<QLabel>("lbMoreRanges")->toolTip().toStdString();
+}
+
 namespace {
 
 constexpr char kCommunitiesLab[] = R"(
