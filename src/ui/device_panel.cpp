@@ -108,25 +108,7 @@ void TDevicePanel::Fill() {
     }
     ReadAhead(oids);
   }
-  bool listChanged = false;
-  for (auto [oid, edit, objectName] : {std::tuple{kSysNameOid, edSysName, "sysName"},
-                                       std::tuple{kSysLocationOid, edSysLocation, "sysLocation"},
-                                       std::tuple{kSysContactOid, edSysContact, "sysContact"}}) {
-    const bool answered = ReadDeviceObject(oid);
-    ShowSystemObject(edit, snmp::SnmpResult);
-    // Renamed on the device: the list and its file follow.
-    if (!answered || edit == edSysContact) continue;
-    const DeviceRow* listed = window_.Data().Devices.At(row);
-    const std::string before = listed ? (edit == edSysName ? listed->SysName : listed->SysLocation) : std::string();
-    if (edit == edSysName ? window_.Data().Devices.SetSysName(row, snmp::SnmpResult)
-                          : window_.Data().Devices.SetSysLocation(row, snmp::SnmpResult)) {
-      window_.LogEvent(tr("%1 on the device is \"%2\", listed as \"%3\": the list follows")
-                           .arg(objectName, window_.Shown(snmp::SnmpResult), window_.Shown(before)),
-                       false);
-      listChanged = true;
-    }
-  }
-  if (listChanged) window_.DeviceListChanged();
+  ReadSystemTexts(true);
   // Read twice on purpose: the first read only decides between a reading
   // and " no response"; the text shown is the second, fresh read.
   if (!ReadUpTime())
@@ -162,9 +144,10 @@ void TDevicePanel::Refresh() {
   // This refresh's own: a pass run while one of its GETs waits has another.
   history::TReading reading = StartReading();
   if (ObjectsPerRequest() > 1)
-    ReadAhead(Joined(Joined(RecordOids(model_.Records(), {RecordKind::StatusLed, RecordKind::MeasuredValue}),
-                            {kSysUpTimeOid, kSysUpTimeOid}),
-                     RecordOids(model_.Records(), {RecordKind::Parameter})));
+    ReadAhead(Joined(Joined(Joined(RecordOids(model_.Records(), {RecordKind::StatusLed, RecordKind::MeasuredValue}),
+                                   {kSysUpTimeOid, kSysUpTimeOid}),
+                            RecordOids(model_.Records(), {RecordKind::Parameter})),
+                     {kSysNameOid, kSysLocationOid}));
   GetDeviceStatus(window_.Data().SelectedIP, reading);
   GetDeviceMeas(window_.Data().SelectedIP, reading);
   if (!ReadUpTime())
@@ -174,6 +157,7 @@ void TDevicePanel::Refresh() {
   AddUpTime(reading);
   // A change made on the device, or by another operator, shows within one refresh.
   GetDeviceParams(window_.Data().SelectedIP);
+  ReadSystemTexts(false);
   readAhead_.clear();
   window_.KeepReading(std::move(reading));
 }

@@ -146,6 +146,10 @@ class TDevicePanel : public QObject {
 
   // System group
   void ShowSystemObject(QLineEdit* edit, const std::string& deviceText);
+  // Reads the device's name and location, and in a fill its contact, into
+  // their boxes; a name or location renamed on the device goes into the
+  // list. A refresh leaves a box the operator typed in as it is.
+  void ReadSystemTexts(bool fill);
   // Typed text that differs from the device's and was not written.
   bool IsUnsent(const QLineEdit* edit) const;
   // Shows whether an edit holds unsent text, and that Enter writes it.

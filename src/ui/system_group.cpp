@@ -59,6 +59,33 @@ void TDevicePanel::MarkUnsent(QLineEdit* edit) {
   edit->setToolTip(unsent ? tr("Not sent: Enter writes to the device") : QString());
 }
 
+void TDevicePanel::ReadSystemTexts(bool fill) {
+  const int row = window_.SelectedRow();
+  const std::string address = window_.Data().SelectedIP;
+  bool listChanged = false;
+  for (auto [oid, edit, objectName] : {std::tuple{kSysNameOid, edSysName, "sysName"},
+                                       std::tuple{kSysLocationOid, edSysLocation, "sysLocation"},
+                                       std::tuple{kSysContactOid, edSysContact, "sysContact"}}) {
+    if (!fill && edit == edSysContact) continue;
+    const bool answered = ReadDeviceObject(oid);
+    // Another device picked while the GET waited: this one's texts are not its.
+    if (window_.Data().SelectedIP != address) return;
+    if (fill || (answered && !IsUnsent(edit))) ShowSystemObject(edit, snmp::SnmpResult);
+    // Renamed on the device: the list and its file follow.
+    if (!answered || edit == edSysContact) continue;
+    const DeviceRow* listed = window_.Data().Devices.At(row);
+    const std::string before = listed ? (edit == edSysName ? listed->SysName : listed->SysLocation) : std::string();
+    if (edit == edSysName ? window_.Data().Devices.SetSysName(row, snmp::SnmpResult)
+                          : window_.Data().Devices.SetSysLocation(row, snmp::SnmpResult)) {
+      window_.LogEvent(tr("%1 on the device is \"%2\", listed as \"%3\": the list follows")
+                           .arg(objectName, window_.Shown(snmp::SnmpResult), window_.Shown(before)),
+                       false);
+      listChanged = true;
+    }
+  }
+  if (listChanged) window_.DeviceListChanged();
+}
+
 QStringList TDevicePanel::UnsentTexts() const {
   QStringList unsent;
   for (auto [edit, objectName] : {std::pair{edSysName, "sysName"}, std::pair{edSysLocation, "sysLocation"},

@@ -88,7 +88,8 @@ TEST_F(ObjectsPerRequestTest, AQz300FillIsOneRequestAndShowsWhatOneByOneShows) {
       EXPECT_EQ(Shown(), shownOneByOne);
     from = capture.SentTo("127.0.0.230").size();
     Seam().Refresh();
-    EXPECT_EQ(Requests(capture, "127.0.0.230", from), objects == 1 ? Counts(23, 0) : Counts(1, 1));
+    // The LEDs, values, the up-time twice, the parameters, sysName and sysLocation: 25.
+    EXPECT_EQ(Requests(capture, "127.0.0.230", from), objects == 1 ? Counts(25, 0) : Counts(1, 1));
     EXPECT_EQ(Shown(), shownOneByOne);
   }
   EXPECT_TRUE(shownOneByOne.contains("46.1")) << shownOneByOne.join(" | ").toStdString();

@@ -126,6 +126,24 @@ TEST_F(PanelTest, RefreshShowsNewValues) {
   EXPECT_TRUE(Control<QLineEdit>("edSysUpTime")->text().endsWith(" min."));
 }
 
+// A rename made on site shows at the next refresh, in the boxes and the
+// list; what the operator is typing stays theirs.
+TEST_F(PanelTest, RefreshNowShowsARenameMadeOnSiteAndLeavesWhatIsTyped) {
+  Open("127.0.0.51", "QZ120");
+  const LabValueGuard name("127.0.0.51", "1.3.6.1.2.1.1.5.0", 's', "Panel unit");
+  const LabValueGuard location("127.0.0.51", "1.3.6.1.2.1.1.6.0", 's', "Lab bench");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.51", "1.3.6.1.2.1.1.5.0", 's', "Renamed on site"));
+  ASSERT_TRUE(SnmpSetValue("127.0.0.51", "1.3.6.1.2.1.1.6.0", 's', "Roof"));
+  TypeText(Control<QLineEdit>("edSysLocation"), "Typed here");
+  window_->findChild<QAction*>("itmRefresh")->trigger();
+  ASSERT_TRUE(WaitForWork("state Refresh data"));
+  EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Renamed on site");
+  EXPECT_EQ(Control<QComboBox>("cbSysName")->currentText(), "Renamed on site");
+  EXPECT_EQ(Control<QLineEdit>("edSysLocation")->text(), "Typed here");
+  EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")),
+            kListHeader + "127.0.0.51\tRenamed on site\tRoof\tQZ120\tSNMP station vers. 1.06 \r\n");
+}
+
 TEST_F(PanelTest, ChoosingAnItemWritesIt) {
   const LabValueGuard mode("127.0.0.51", "1.3.6.1.4.1.98361.2.4.1.0", 'i', "2");
   Open("127.0.0.51", "QZ120");
