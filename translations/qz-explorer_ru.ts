@@ -1517,6 +1517,10 @@
         <source>Asking %1 for the device list...</source>
         <translation>Список устройств: опрос (%1)...</translation>
     </message>
+    <message>
+        <source>; %1 did not answer</source>
+        <translation>; не ответили: %1</translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TTrapListener</name>

@@ -120,10 +120,9 @@ TFleetMark TFleetObservation::Mark() const {
   return Described ? TFleetMark::Normal : TFleetMark::NoDescription;
 }
 
-std::string TFleetObservation::StateWords(const TSayText& say) const {
-  const TFleetMark mark = Mark();
+std::string MarkWords(TFleetMark mark, const std::string& refused, const TSayText& say) {
   if (mark != TFleetMark::CannotAsk) return say(FleetMarkName(mark));
-  return ChangePartWords({TChangePart::TKind::CannotAsk, Refused, {}, {}}, say);
+  return ChangePartWords({TChangePart::TKind::CannotAsk, refused, {}, {}}, say);
 }
 
 bool TFleetObservation::SameState(const TFleetObservation& other) const {

@@ -40,6 +40,9 @@ inline constexpr int kFleetMarks = 7;
 // "normal", "not asked", "no description file", "LED state unknown",
 // "cannot be asked", "no answer", "alarm".
 const char* FleetMarkName(TFleetMark mark);
+// The mark in words, with why a device cannot be asked (refused):
+// "cannot be asked: wrong authentication password".
+std::string MarkWords(TFleetMark mark, const std::string& refused, const TSayText& say = AsWritten);
 
 // What the fleet asks of a type and shows of it.
 struct TFleetType {
@@ -83,9 +86,8 @@ struct TFleetObservation {
   std::vector<TFleetValue> Values;         // the values the table shows
   std::vector<TLimitBreach> OutOfLimits;   // every value outside its limits
   TFleetMark Mark() const;
-  // The mark in words, with why a device cannot be asked:
-  // "cannot be asked: wrong authentication password".
-  std::string StateWords(const TSayText& say = AsWritten) const;
+  // MarkWords of its mark.
+  std::string StateWords(const TSayText& say = AsWritten) const { return MarkWords(Mark(), Refused, say); }
   // Whether two polls saw the same state (the values may differ within their limits).
   bool SameState(const TFleetObservation& other) const;
 };

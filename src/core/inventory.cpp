@@ -17,8 +17,8 @@
 namespace qz::app {
 namespace {
 
-constexpr const char* kColumns[] = {"address", "name",   "location",       "contact",   "type",  "firmware",
-                                    "serial",  "sysdescr", "uptime_seconds", "last_seen", "alarms"};
+constexpr const char* kColumns[] = {"address",  "name",           "location",  "contact", "type",  "firmware",
+                                    "serial",   "sysdescr",       "uptime_seconds", "last_seen", "alarms", "state"};
 
 // The texts of a row in the order of kColumns; numbers and times in their
 // machine forms, what is unknown empty.
@@ -36,7 +36,8 @@ std::vector<std::string> Cells(const TInventoryRow& row) {
           row.SysDescr,
           row.UptimeSeconds ? std::to_string(*row.UptimeSeconds) : "",
           row.LastSeenMs ? UtcTimestamp(*row.LastSeenMs) : "",
-          alarms};
+          alarms,
+          row.State};
 }
 
 // The object of the type's serial number or firmware record, when its file has one.
@@ -64,6 +65,8 @@ TInventoryRow InventoryRowOf(const DeviceRow& device, const TPolledDevice& polle
   row.Location = DecodeDeviceText(device.SysLocation, codePage);
   row.Type = device.DeviceType;
   row.SysDescr = DecodeDeviceText(device.LanInterface, codePage);
+  const TFleetObservation seen = ObservePolled(polled, limits, '.');
+  row.State = seen.StateWords();
   if (!polled.Answer.Answered) return row;
   row.LastSeenMs = answeredMs;
   // InventoryOids' further objects follow the fleet's.
@@ -85,7 +88,6 @@ TInventoryRow InventoryRowOf(const DeviceRow& device, const TPolledDevice& polle
   if (RecordOid(*polled.Type, RecordKind::SerialNumber)) row.Serial = text(next++);
   if (RecordOid(*polled.Type, RecordKind::Version)) row.Firmware = text(next);
 
-  const TFleetObservation seen = Observe(*polled.Type, polled.Readings, true, limits, '.');
   row.Alarms = seen.LitLeds;
   for (const TLimitBreach& breach : seen.OutOfLimits) row.Alarms->push_back(breach.Caption);
   return row;

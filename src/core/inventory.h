@@ -37,6 +37,7 @@ struct TInventoryRow {
   // The captions of the alarm LEDs on and of the values outside their
   // limits; none when the device did not answer.
   std::optional<std::vector<std::string>> Alarms;
+  std::string State;  // as the fleet names it: "normal", "alarm", "no answer" ...
 };
 
 // The objects an inventory asks of a type: the fleet's, then sysDescr,

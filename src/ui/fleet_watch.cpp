@@ -90,8 +90,7 @@ history::TReading PollReading(const DeviceRow& device, const TFleetType& type, c
 QString FleetMarkText(TFleetMark mark) { return QString::fromStdString(SaidInWindow(FleetMarkName(mark))); }
 
 QString FleetStateText(const TFleetRow& row) {
-  if (row.Mark != TFleetMark::CannotAsk) return FleetMarkText(row.Mark);
-  return QString::fromStdString(ChangePartWords({TChangePart::TKind::CannotAsk, row.Refused, {}, {}}, SaidInWindow));
+  return QString::fromStdString(MarkWords(row.Mark, row.Refused, SaidInWindow));
 }
 
 QString FleetCountsText(const TFleetCounts& counts) {

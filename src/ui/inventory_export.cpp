@@ -3,14 +3,37 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <algorithm>
+#include <map>
 
 #include "counted_text.h"
+#include "fleet_watch.h"
 #include "process_hooks.h"
 #include "text_file.h"
 
 namespace qz::app {
 
-TInventoryExport::TInventoryExport(TWindowServices& window, QObject* parent) : QObject(parent), window_(window) {}
+namespace {
+
+// What the fleet's watch knows beyond one ask: the state the operator sees,
+// and the device's last answer where that came later.
+void TakeFleetState(std::vector<TInventoryRow>& rows, const std::vector<TFleetRow>& fleet) {
+  std::map<std::string, const TFleetRow*> watched;
+  for (const TFleetRow& row : fleet)
+    if (row.Polled) watched[row.Device.Address] = &row;
+  for (TInventoryRow& row : rows) {
+    const auto found = watched.find(row.Address);
+    if (found == watched.end()) continue;
+    const TFleetRow& seen = *found->second;
+    row.State = MarkWords(seen.Mark, seen.Refused);
+    if (seen.LastAnswerMs > row.LastSeenMs.value_or(0)) row.LastSeenMs = seen.LastAnswerMs;
+  }
+}
+
+}  // namespace
+
+TInventoryExport::TInventoryExport(TWindowServices& window, const TFleetWatch& fleet, QObject* parent)
+    : QObject(parent), window_(window), fleet_(fleet) {}
 
 TInventoryExport::~TInventoryExport() {
   stop_ = true;
@@ -30,13 +53,15 @@ void TInventoryExport::ExportAsked() {
 }
 
 void TInventoryExport::Export(const QString& path) {
-  Read([this, path](const std::vector<TInventoryRow>& rows) {
+  Read([this, path](const std::vector<TInventoryRow>& rows, size_t unanswered) {
     const bool json = path.endsWith(".json", Qt::CaseInsensitive);
     // Written beside and renamed: a full disk or a read-only folder leaves
     // no half-written file, and an older export stays whole.
     const std::string failure = WriteWholeFile(path.toStdString(), json ? InventoryJson(rows) : InventoryCsv(rows));
     if (failure.empty())
-      window_.ShowNotice(tr("Device list exported: %1 to %2").arg(CountedText(rows.size(), TCountedNoun::Device), path), TNotice::Confirmation);
+      window_.ShowNotice(tr("Device list exported: %1 to %2").arg(CountedText(rows.size(), TCountedNoun::Device), path) +
+                             UnansweredWords(unanswered),
+                         TNotice::Confirmation);
     else
       window_.ShowNotice(tr("The device list could not be exported to %1: %2")
                              .arg(path, QString::fromLocal8Bit(failure.c_str())));
@@ -45,14 +70,20 @@ void TInventoryExport::Export(const QString& path) {
 }
 
 void TInventoryExport::CopyAsTable() {
-  Read([this](const std::vector<TInventoryRow>& rows) {
+  Read([this](const std::vector<TInventoryRow>& rows, size_t unanswered) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(InventoryTable(rows)));
-    window_.ShowNotice(tr("Device list copied as a table: %1").arg(CountedText(rows.size(), TCountedNoun::Device)), TNotice::Confirmation);
+    window_.ShowNotice(
+        tr("Device list copied as a table: %1").arg(CountedText(rows.size(), TCountedNoun::Device)) + UnansweredWords(unanswered),
+        TNotice::Confirmation);
     emit Done(true);
   });
 }
 
-void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&)> take) {
+QString TInventoryExport::UnansweredWords(size_t unanswered) {
+  return unanswered == 0 ? QString() : tr("; %1 did not answer").arg(unanswered);
+}
+
+void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&, size_t unanswered)> take) {
   if (Busy()) return;
   const GlobalData& data = window_.Data();
   window_.SetStatusText(tr("Asking %1 for the device list...")
@@ -65,7 +96,10 @@ void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&
     if (stop_) return;
     PostToWindowThread(this, [this, take, rows = std::move(rows)] {
       reader_.join();
-      take(*rows);
+      const auto unanswered = static_cast<size_t>(
+          std::count_if(rows->begin(), rows->end(), [](const TInventoryRow& row) { return !row.LastSeenMs; }));
+      TakeFleetState(*rows, fleet_.Rows());
+      take(*rows, unanswered);
     });
   });
 }

@@ -2,7 +2,9 @@
 // File > Export device list and File > Copy device list as table: each
 // listed device asked once (on a thread of its own, so the window never
 // waits on the network), then the list written as CSV or JSON (by the
-// file's name) or put on the clipboard as a tab-separated table.
+// file's name) or put on the clipboard as a tab-separated table. A device
+// the fleet watches carries the fleet's state, and the fleet's last answer
+// where that is later than the export's own.
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -15,11 +17,13 @@
 
 namespace qz::app {
 
+class TFleetWatch;
+
 class TInventoryExport : public QObject {
   Q_OBJECT
 
  public:
-  explicit TInventoryExport(TWindowServices& window, QObject* parent = nullptr);
+  TInventoryExport(TWindowServices& window, const TFleetWatch& fleet, QObject* parent = nullptr);
   ~TInventoryExport() override;
 
   // Asks where, then exports there.
@@ -33,10 +37,14 @@ class TInventoryExport : public QObject {
   void Done(bool written);
 
  private:
-  // Reads the list on the reader thread, then calls `take` on the window's thread.
-  void Read(std::function<void(const std::vector<TInventoryRow>&)> take);
+  // Reads the list on the reader thread, then calls `take` on the window's
+  // thread with the rows and how many devices did not answer the export.
+  void Read(std::function<void(const std::vector<TInventoryRow>&, size_t unanswered)> take);
+  // ", 3 did not answer", or nothing.
+  static QString UnansweredWords(size_t unanswered);
 
   TWindowServices& window_;
+  const TFleetWatch& fleet_;
   std::thread reader_;
   std::atomic<bool> stop_{false};
 };

@@ -254,7 +254,7 @@ void TfrmMain::FormCreate() {
   idleDriver_ = new IdleDriver([this] { Idle(); }, this);
   fleet_ = std::make_unique<TFleetWatch>(static_cast<TWindowServices&>(*this));
   connect(fleet_.get(), &TFleetWatch::TrayClicked, this, [this] { ShowFleet(); });
-  inventory_ = std::make_unique<TInventoryExport>(static_cast<TWindowServices&>(*this));
+  inventory_ = std::make_unique<TInventoryExport>(static_cast<TWindowServices&>(*this), *fleet_);
 
   EstablishSettings();
   CreateHistory();

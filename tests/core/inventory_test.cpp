@@ -50,30 +50,30 @@ TEST_F(InventoryTest, AKnownLabExportsByteForByte) {
       row.LastSeenMs = 1796947200000;  // 2026-12-11 00:00 UTC
     }
   EXPECT_EQ(InventoryCsv(rows),
-            "address,name,location,contact,type,firmware,serial,sysdescr,uptime_seconds,last_seen,alarms\r\n"
+            "address,name,location,contact,type,firmware,serial,sysdescr,uptime_seconds,last_seen,alarms,state\r\n"
             "127.0.0.160,'=cmd|' /C calc'!A0,\"Hall \"\"B\"\", rack 3\",ops,QZ300,1.05,SN-1-1-0,"
-            "\"SNMP station vers. 2.10 Base unit QZ300\r\nMain board rev. B\",86400,2026-12-11T00:00:00Z,Mains A\r\n"
+            "\"SNMP station vers. 2.10 Base unit QZ300\r\nMain board rev. B\",86400,2026-12-11T00:00:00Z,Mains A,alarm\r\n"
             "127.0.0.161,\xd0\xa1\xd1\x82\xd0\xb0\xd0\xbd\xd1\x86\xd0\xb8\xd1\x8f 2,Hall A,noc,QZ120,1.05,SN-1-1-0,"
-            "\"SNMP station vers. 1.06 Base unit QZ120\r\nMain board rev. B\",123,2026-12-11T00:00:00Z,\r\n"
-            "127.0.0.162,Gone,Hall C,,QZ120,,,SNMP station vers. 1.06 ,,,\r\n");
+            "\"SNMP station vers. 1.06 Base unit QZ120\r\nMain board rev. B\",123,2026-12-11T00:00:00Z,,normal\r\n"
+            "127.0.0.162,Gone,Hall C,,QZ120,,,SNMP station vers. 1.06 ,,,,no answer\r\n");
   EXPECT_EQ(InventoryJson(rows),
             "[\n"
             "  {\"address\": \"127.0.0.160\", \"name\": \"=cmd|' /C calc'!A0\", \"location\": \"Hall \\\"B\\\", rack 3\", "
             "\"contact\": \"ops\", \"type\": \"QZ300\", \"firmware\": \"1.05\", \"serial\": \"SN-1-1-0\", "
             "\"sysdescr\": \"SNMP station vers. 2.10 Base unit QZ300\\r\\nMain board rev. B\", \"uptime_seconds\": 86400, "
-            "\"last_seen\": \"2026-12-11T00:00:00Z\", \"alarms\": [\"Mains A\"]},\n"
+            "\"last_seen\": \"2026-12-11T00:00:00Z\", \"alarms\": [\"Mains A\"], \"state\": \"alarm\"},\n"
             "  {\"address\": \"127.0.0.161\", \"name\": \"\xd0\xa1\xd1\x82\xd0\xb0\xd0\xbd\xd1\x86\xd0\xb8\xd1\x8f 2\", "
             "\"location\": \"Hall A\", \"contact\": \"noc\", \"type\": \"QZ120\", \"firmware\": \"1.05\", "
             "\"serial\": \"SN-1-1-0\", \"sysdescr\": \"SNMP station vers. 1.06 Base unit QZ120\\r\\nMain board rev. B\", "
-            "\"uptime_seconds\": 123, \"last_seen\": \"2026-12-11T00:00:00Z\", \"alarms\": []},\n"
+            "\"uptime_seconds\": 123, \"last_seen\": \"2026-12-11T00:00:00Z\", \"alarms\": [], \"state\": \"normal\"},\n"
             "  {\"address\": \"127.0.0.162\", \"name\": \"Gone\", \"location\": \"Hall C\", \"contact\": \"\", "
             "\"type\": \"QZ120\", \"firmware\": \"\", \"serial\": \"\", \"sysdescr\": \"SNMP station vers. 1.06 \", "
-            "\"uptime_seconds\": null, \"last_seen\": null, \"alarms\": null}\n"
+            "\"uptime_seconds\": null, \"last_seen\": null, \"alarms\": null, \"state\": \"no answer\"}\n"
             "]\n");
   // The clipboard's table: one line per device, the formula guarded.
   const std::string table = InventoryTable(rows);
   EXPECT_EQ(table.substr(0, table.find('\n')),
-            "address\tname\tlocation\tcontact\ttype\tfirmware\tserial\tsysdescr\tuptime_seconds\tlast_seen\talarms");
+            "address\tname\tlocation\tcontact\ttype\tfirmware\tserial\tsysdescr\tuptime_seconds\tlast_seen\talarms\tstate");
   EXPECT_NE(table.find("\n127.0.0.160\t'=cmd|' /C calc'!A0\tHall \"B\", rack 3\tops\t"), std::string::npos);
   EXPECT_NE(table.find("Base unit QZ300  Main board rev. B\t86400\t"), std::string::npos);
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 4);

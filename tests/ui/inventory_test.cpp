@@ -57,11 +57,12 @@ TEST_F(InventoryExportTest, ExportedByNameCopiedAsATableAndNeverHalfWritten) {
   ASSERT_TRUE(RunToEnd([&] { Seam().Inventory().Export(QString::fromStdString(csvPath)); }));
   const std::string csv = ReadFileBytes(csvPath);
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
-            "address,name,location,contact,type,firmware,serial,sysdescr,uptime_seconds,last_seen,alarms");
+            "address,name,location,contact,type,firmware,serial,sysdescr,uptime_seconds,last_seen,alarms,state");
   EXPECT_NE(csv.find("\r\n127.0.0.166,'+Hall 2,South,noc,QZ300,1.05,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find(",Door\r\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("\r\n127.0.0.167,Gone,North,,QZ120,,,SNMP station vers. 1.06 ,,,\r\n"), std::string::npos) << csv;
-  EXPECT_EQ(Control<QLabel>("lbNotice")->text(), "Device list exported: 2 devices to " + QString::fromStdString(csvPath));
+  EXPECT_NE(csv.find(",Door,alarm\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n127.0.0.167,Gone,North,,QZ120,,,SNMP station vers. 1.06 ,,,,no answer\r\n"), std::string::npos) << csv;
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(),
+            "Device list exported: 2 devices to " + QString::fromStdString(csvPath) + "; 1 did not answer");
 
   const std::string jsonPath = WorkingFile("devices.json");
   ASSERT_TRUE(RunToEnd([&] { Seam().Inventory().Export(QString::fromStdString(jsonPath)); }));
@@ -91,4 +92,24 @@ TEST_F(InventoryExportTest, ExportedByNameCopiedAsATableAndNeverHalfWritten) {
                                                                QString::fromStdString(readOnly.File("devices.csv")) + ": "))
         << Control<QLabel>("lbNotice")->text().toStdString();
   }
+}
+
+// A device the fleet watches: the export carries the fleet's state, and the
+// fleet's last answer when the export's own ask got none.
+TEST_F(InventoryExportTest, AWatchedDeviceCarriesTheFleetsStateAndLastAnswer) {
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), "[Fleet]\r\nWatch = 1\r\nInterval = 3600\r\n");
+  Start(SettingsFile("127.0.0.166", "127.0.0.167", "false", "300", "1"), kExportList, true);
+  ASSERT_TRUE(WaitForWork("state Fill data"));
+  ASSERT_TRUE(WaitUntil([&] { return Seam().Fleet().CyclesDone() >= 1; }));
+  lab_->StopDevice("127.0.0.166");
+  const std::string csvPath = WorkingFile("watched.csv");
+  ASSERT_TRUE(RunToEnd([&] { Seam().Inventory().Export(QString::fromStdString(csvPath)); }));
+  const std::string csv = ReadFileBytes(csvPath);
+  const size_t from = csv.find("\r\n127.0.0.166,") + 2;
+  const std::string hall = csv.substr(from, csv.find("\r\n", from) - from);
+  // Its last answer is the fleet's (this year's), its state the fleet's.
+  EXPECT_NE(hall.find(",20"), std::string::npos) << hall;
+  EXPECT_TRUE(hall.ends_with(",alarm")) << hall;
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(),
+            "Device list exported: 2 devices to " + QString::fromStdString(csvPath) + "; 2 did not answer");
 }

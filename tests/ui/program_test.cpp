@@ -124,8 +124,8 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
   const std::string csv = RunCommand(command + " export", &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
-            "address,name,location,contact,type,firmware,serial,sysdescr,uptime_seconds,last_seen,alarms");
-  EXPECT_NE(csv.find("\r\n127.0.0.165,Unit,Site,,QZ120,,,SNMP station vers. 1.06 ,,,\r\n"), std::string::npos) << csv;
+            "address,name,location,contact,type,firmware,serial,sysdescr,uptime_seconds,last_seen,alarms,state");
+  EXPECT_NE(csv.find("\r\n127.0.0.165,Unit,Site,,QZ120,,,SNMP station vers. 1.06 ,,,,no answer\r\n"), std::string::npos) << csv;
   // JSON that a JSON reader takes, one object per device.
   RunCommand(command + " export --format json >" + dir.File("list.json"), &code);
   EXPECT_EQ(code, 0);
