@@ -549,6 +549,14 @@
         <source>%1 state unknown</source>
         <translation>%1: состояние неизвестно</translation>
     </message>
+    <message>
+        <source>enterpriseSpecific %1 of %2</source>
+        <translation>enterpriseSpecific %1 предприятия %2</translation>
+    </message>
+    <message>
+        <source>generic %1</source>
+        <translation>generic %1</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>
@@ -1551,6 +1559,10 @@
     <message>
         <source>... and %1 more</source>
         <translation>... и ещё %1</translation>
+    </message>
+    <message>
+        <source>Trap with a community not accepted ([Traps] Communities of %1): from this address they are counted, not listed</source>
+        <translation>Трап с непринятым community ([Traps] Communities в %1): трапы с этого адреса считаются, но не показываются</translation>
     </message>
 </context>
 <context>

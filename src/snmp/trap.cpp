@@ -85,12 +85,15 @@ ByteString InformResponse(const TTrap& inform) {
   return response.EncodeMessage();
 }
 
-std::string TrapName(const TTrap& trap) {
+std::string TrapName(const TTrap& trap, const TSayText& say) {
   static const char* const kGeneric[] = {"coldStart",    "warmStart",         "linkDown",          "linkUp",
-                                         "authenticationFailure", "egpNeighborLoss", "enterpriseSpecific"};
+                                         "authenticationFailure", "egpNeighborLoss"};
   if (trap.Version == 1) return trap.TrapOid;
-  if (trap.Generic < 0 || trap.Generic > 6) return "generic " + std::to_string(trap.Generic);
-  if (trap.Generic == 6) return std::string(kGeneric[6]) + " " + std::to_string(trap.Specific) + " of " + trap.Enterprise;
+  if (trap.Generic == 6)
+    return Formatted(say(QZ_SHOWN_TEXT("Shown", "enterpriseSpecific %1 of %2")),
+                     {std::to_string(trap.Specific), trap.Enterprise});
+  if (trap.Generic < 0 || trap.Generic > 6)
+    return Formatted(say(QZ_SHOWN_TEXT("Shown", "generic %1")), {std::to_string(trap.Generic)});
   return kGeneric[trap.Generic];
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shown_text.h"
 #include "snmp_message.h"
 
 namespace qz::snmp {
@@ -33,7 +34,8 @@ struct TTrap {
 std::optional<TTrap> DecodeTrap(const ByteString& datagram);
 // The Response an inform asks for.
 ByteString InformResponse(const TTrap& inform);
-// "coldStart", "linkDown", ... "enterpriseSpecific"; v2c's trap OID as it is.
-std::string TrapName(const TTrap& trap);
+// "coldStart", "linkDown", ... "enterpriseSpecific 17 of <enterprise>",
+// the words around the protocol's names said by say; v2c's trap OID as it is.
+std::string TrapName(const TTrap& trap, const TSayText& say = AsWritten);
 
 }  // namespace qz::snmp

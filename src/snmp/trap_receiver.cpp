@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "process_capabilities.h"
 
@@ -49,6 +50,11 @@ std::vector<TReceivedTrap> TTrapReceiver::Take() {
   return taken;
 }
 
+std::vector<std::string> TTrapReceiver::TakeRefusedSources() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(newlyRefused_, {});
+}
+
 TTrapCounts TTrapReceiver::Counts() const {
   std::lock_guard lock(mutex_);
   return counts_;
@@ -87,6 +93,7 @@ void TTrapReceiver::Run() {
     const bool inform = trap && trap->PDUType == pduInformRequest;
     const ByteString response = inform ? InformResponse(*trap) : ByteString();
     bool wake = false;
+    bool accepted = false;
     {
       std::lock_guard lock(mutex_);
       if (!trap) {
@@ -95,20 +102,26 @@ void TTrapReceiver::Run() {
       }
       if (std::find(communities_.begin(), communities_.end(), trap->Community) == communities_.end()) {
         ++counts_.WrongCommunity;
-        continue;
-      }
-      if (waiting_.size() >= kMostWaiting) {
+        // Said once per source: a sender set up with another community is
+        // worth a word, its every trap is not.
+        if (refusedSources_.size() < kMostSources && refusedSources_.insert(text).second) {
+          wake = waiting_.empty() && newlyRefused_.empty();
+          newlyRefused_.push_back(text);
+        }
+      } else if (waiting_.size() >= kMostWaiting) {
         ++counts_.QueueFull;
-        continue;
+      } else {
+        ++counts_.Accepted;
+        wake = waiting_.empty() && newlyRefused_.empty();
+        waiting_.push_back({text, now, std::move(*trap)});
+        accepted = true;
       }
-      ++counts_.Accepted;
-      wake = waiting_.empty();
-      waiting_.push_back({text, now, std::move(*trap)});
     }
+    if (wake && wake_) wake_();
+    if (!accepted) continue;
     // Acknowledged once accepted: a sender whose inform was dropped tries again.
     if (inform)
       SendDatagram(handle_, response.data(), response.size(), reinterpret_cast<const sockaddr*>(&from), fromLength);
-    if (wake && wake_) wake_();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "socket_platform.h"
@@ -41,7 +42,8 @@ class TTrapReceiver {
   static constexpr size_t kMostSources = 4096;  // sources whose rate is kept
 
   // Listens on address:port ("0.0.0.0" for every address). wake runs on the
-  // receiver's thread when the queue goes from empty to not empty.
+  // receiver's thread when something is waiting to be taken (traps, or
+  // sources refused) where nothing was.
   TTrapReceiver(const std::string& address, uint16_t port, std::vector<std::string> communities,
                 std::function<void()> wake);
   ~TTrapReceiver();
@@ -52,6 +54,10 @@ class TTrapReceiver {
   int Error() const { return error_; }
   // The traps waiting, oldest first; the queue is emptied.
   std::vector<TReceivedTrap> Take();
+  // The sources whose first trap with a community not accepted came since
+  // the last call (each source once, kMostSources of them at most); the
+  // traps themselves are only counted.
+  std::vector<std::string> TakeRefusedSources();
   TTrapCounts Counts() const;
 
  private:
@@ -69,6 +75,8 @@ class TTrapReceiver {
   std::unordered_map<std::string, TBucket> buckets_;  // the receiver's thread only
   mutable std::mutex mutex_;
   std::deque<TReceivedTrap> waiting_;
+  std::unordered_set<std::string> refusedSources_;
+  std::vector<std::string> newlyRefused_;
   TTrapCounts counts_;
   std::atomic<bool> stop_{false};
   std::thread thread_;

@@ -66,12 +66,21 @@ void TTrapListener::Start() {
 void TTrapListener::TakeTraps() {
   if (!receiver_) return;
   const GlobalData& data = window_.Data();
+  for (const std::string& source : receiver_->TakeRefusedSources()) {
+    const DeviceRow* device = data.Devices.At(data.Devices.RowOf(source));
+    window_.LogDeviceEvent(device ? DeviceLabel(window_.Shown(device->SysName).toStdString(), source)
+                                  : tr("%1 (unknown)").arg(QString::fromStdString(source)).toStdString(),
+                           tr("Trap with a community not accepted ([Traps] Communities of %1): from this address "
+                              "they are counted, not listed")
+                               .arg(kConfFileName),
+                           true);
+  }
   for (const snmp::TReceivedTrap& received : receiver_->Take()) {
     const snmp::TTrap& trap = received.Trap;
     const int row = data.Devices.RowOf(received.Source);
     const DeviceRow* device = data.Devices.At(row);
     const QString what = tr("Trap %1 (SNMPv%2%3)%4")
-                             .arg(QString::fromStdString(snmp::TrapName(trap)), trap.Version == 0 ? "1" : "2c",
+                             .arg(QString::fromStdString(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
                                   trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
                                   trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, device ? device->DeviceType : ""));
     if (!device) {

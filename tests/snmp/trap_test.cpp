@@ -105,6 +105,9 @@ TEST_F(TrapTest, OtherCommunitiesGarbageAndFloodsAreCountedAndDropped) {
   EXPECT_EQ(taken[0].Trap.Community, "alarms");
   const TTrapCounts counts = receiver.Counts();
   EXPECT_EQ(counts.WrongCommunity, 2u);
+  // The source of both is told once.
+  EXPECT_EQ(receiver.TakeRefusedSources(), std::vector<std::string>{"127.0.0.1"});
+  EXPECT_TRUE(receiver.TakeRefusedSources().empty());
   // One source is cut to its rate before anything is decoded: a burst, then
   // the rate for as long as the flood lasted (the sends themselves take a
   // while on a slow machine).

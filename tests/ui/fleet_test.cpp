@@ -396,6 +396,33 @@ TEST_F(FleetTest, ATrapMakesTheFleetAskTheDeviceAtOnce) {
   EXPECT_EQ(writes[0].Written, "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0)");
 }
 
+TEST_F(FleetTest, TrapsWithACommunityNotAcceptedAreCountedAndSaidOncePerSource) {
+  Open("[Traps]\r\nAddress = 127.0.0.243\r\n");
+  const int cycles = Fleet().CyclesDone();
+  for (const char* from : {"127.0.0.245", "127.0.0.245", "127.0.0.245", "127.0.0.247"}) {
+    int code = -1;
+    RunCommand(std::string("snmptrap -M /nonexistent -m '' --clientaddr=") + from + " -v 2c -c wrong 127.0.0.243:" +
+                   std::to_string(Seam().Traps().Port()) + " 1 1.3.6.1.4.1.98361.0.1",
+               &code);
+    ASSERT_EQ(code, 0);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Seam().Traps().Counts().WrongCommunity == 4; }));
+  window_->findChild<QAction*>("itmEvents")->trigger();
+  auto* events = Control<QTreeWidget>("lvEvents");
+  const auto saidFor = [&] {
+    QStringList said;
+    for (int i = 0; i < events->topLevelItemCount(); ++i)
+      if (events->topLevelItem(i)->text(2).startsWith("Trap with a community not accepted"))
+        said << events->topLevelItem(i)->text(1);
+    said.sort();
+    return said;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return saidFor().size() >= 2; }));
+  QTest::qWait(100);
+  EXPECT_EQ(saidFor(), (QStringList{"127.0.0.247 (unknown)", "Hall 2 (127.0.0.245)"}));
+  EXPECT_EQ(Fleet().CyclesDone(), cycles) << "nothing is asked for a trap not accepted";
+}
+
 TEST_F(FleetTest, AnLedNeitherOffNorOnNeedsAttention) {
   const LabValueGuard door("127.0.0.245", kDoor, 'i', "0");
   ASSERT_TRUE(SnmpSetValue("127.0.0.245", kDoor, 'i', "2"));

@@ -18,6 +18,7 @@
 #include "fleet_watch.h"
 #include "interface_translation.h"
 #include "scan.h"
+#include "trap.h"
 #include "window_fixture.h"
 
 using namespace qz::test;
@@ -185,6 +186,20 @@ TEST_P(TranslationTest, TheFleetSaysWhatChangedInTheWindowsLanguageAndOnChangeIn
                 : english);
   // What the OnChange program is given stays the same in every language.
   EXPECT_EQ(app::ChangeWords(change), english);
+}
+
+// The protocol's names stay as they are; the words around them are the window's.
+TEST_P(TranslationTest, ATrapIsNamedInTheWindowsLanguageAndKeptInEnglish) {
+  qz::snmp::TTrap trap;
+  trap.Generic = 6;
+  trap.Specific = 17;
+  trap.Enterprise = "1.3.6.1.4.1.98361";
+  const std::string english = "enterpriseSpecific 17 of 1.3.6.1.4.1.98361";
+  EXPECT_EQ(qz::snmp::TrapName(trap, app::SaidInWindow),
+            GetParam() == app::TInterfaceLanguage::Russian ? "enterpriseSpecific 17 предприятия 1.3.6.1.4.1.98361" : english);
+  EXPECT_EQ(qz::snmp::TrapName(trap), english);
+  trap.Generic = 2;
+  EXPECT_EQ(qz::snmp::TrapName(trap, app::SaidInWindow), "linkDown");
 }
 
 TEST_F(WindowTest, TheLanguageChosenIsKeptForTheNextStart) {
