@@ -1451,6 +1451,18 @@
         <source>QZ Explorer fleet: %1</source>
         <translation>Парк QZ Explorer: %1</translation>
     </message>
+    <message>
+        <source>Fleet: %1 when first polled</source>
+        <translation>Парк: %1 при первом опросе</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) need attention</source>
+        <translation>
+            <numerusform>%n устройство требует внимания</numerusform>
+            <numerusform>%n устройства требуют внимания</numerusform>
+            <numerusform>%n устройств требуют внимания</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TFleetWindow</name>

@@ -389,11 +389,18 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   } else if (row.SilentSinceMs == 0) {
     row.SilentSinceMs = row.LastAnswerMs ? row.LastAnswerMs : atMs;
   }
+  const bool firstState = states_.Confirmed(address) == nullptr;
   const std::optional<TFleetChange> change = states_.Take(address, seen, atOnce);
   const TFleetObservation& shown = states_.Confirmed(address) ? *states_.Confirmed(address) : seen;
   row.Mark = shown.Mark();
   row.Refused = shown.Refused;
   row.Acknowledged = states_.Acknowledged(address);
+  // The first state is no change, but one that needs the operator is told.
+  if (firstState && states_.Confirmed(address) && NeedsAttention(row.Mark, row.Acknowledged)) {
+    told.FoundNeedingAttention.push_back(QString("%1: %2").arg(QString::fromStdString(Label(row)), FleetStateText(row)).toStdString());
+    window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address),
+                           tr("Fleet: %1 when first polled").arg(FleetStateText(row)), true);
+  }
   // The settings keep the device from being asked: the operator chose
   // that, and hears nothing of it.
   if (!change || change->Now == TFleetMark::NotAsked) return;
@@ -478,6 +485,16 @@ void TFleetWatch::StartWaitingCommands() {
 }
 
 void TFleetWatch::NotifyChanges(const TToldChanges& told) {
+  if (!told.FoundNeedingAttention.empty()) {
+    const TNotificationText text = NotificationText(told.FoundNeedingAttention, tr("... and %1 more").toStdString());
+    notifier_->Notify(TranslatedCount("qz::app::TFleetWatch",
+                                      QT_TRANSLATE_N_NOOP("qz::app::TFleetWatch", "%n device(s) need attention"),
+                                      told.FoundNeedingAttention.size())
+                          .value_or(QString::fromStdString(DeviceCount(told.FoundNeedingAttention.size()) +
+                                                           (told.FoundNeedingAttention.size() == 1 ? " needs attention"
+                                                                                                   : " need attention"))),
+                      QString::fromStdString(text.Body), true);
+  }
   if (told.Lines.empty()) return;
   const TNotificationText text = NotificationText(told.Lines, tr("... and %1 more").toStdString());
   const QString summary =

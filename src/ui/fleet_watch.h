@@ -134,6 +134,9 @@ class TFleetWatch : public QObject {
   struct TToldChanges {
     std::vector<std::string> Lines;
     bool Critical = false;
+    // Devices whose first confirmed state (at start, or once a scan added
+    // them) waits for the operator: told once, apart from the changes.
+    std::vector<std::string> FoundNeedingAttention;
   };
   // atOnce: the poll confirms its state without another to agree.
   void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, bool atOnce, TToldChanges& told);

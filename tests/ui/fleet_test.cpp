@@ -159,8 +159,20 @@ class FleetTest : public WithSuiteLab<kFleetLab, WindowTest> {
     ADD_FAILURE() << address << " is not a row of the fleet";
     return none;
   }
-  const std::vector<std::pair<QString, QString>>& Notifications() const { return recorder_->received; }
-  const std::vector<int>& Urgencies() const { return recorder_->urgencies; }
+  // The notifications of changes, and of the states found needing attention
+  // when first polled (a device an earlier test of the suite stopped is one).
+  std::vector<std::pair<QString, QString>> Notifications(bool ofChanges = true) const {
+    std::vector<std::pair<QString, QString>> told;
+    for (const auto& notification : recorder_->received)
+      if (notification.first.endsWith(" changed") == ofChanges) told.push_back(notification);
+    return told;
+  }
+  std::vector<int> Urgencies(bool ofChanges = true) const {
+    std::vector<int> told;
+    for (size_t i = 0; i < recorder_->received.size() && i < recorder_->urgencies.size(); ++i)
+      if (recorder_->received[i].first.endsWith(" changed") == ofChanges) told.push_back(recorder_->urgencies[i]);
+    return told;
+  }
   // The writes, acknowledgements and traps the history holds of a device, once all recorded is written.
   std::vector<qz::history::TWrite> HistoryWrites(const qz::history::TDeviceKey& device) const {
     Seam().FlushHistory();
@@ -394,6 +406,21 @@ TEST_F(FleetTest, ATrapMakesTheFleetAskTheDeviceAtOnce) {
   EXPECT_EQ(writes[0].Kind, qz::history::TWriteKind::Trap);
   EXPECT_EQ(writes[0].Object, "1.3.6.1.4.1.98361.0.1");
   EXPECT_EQ(writes[0].Written, "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0)");
+}
+
+TEST_F(FleetTest, AStationInAlarmAtStartIsToldOnce) {
+  const LabValueGuard mainsA("127.0.0.245", kMainsA, 'i', "0");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.245", kMainsA, 'i', "1"));
+  Open("");
+  Poll(2);
+  ASSERT_TRUE(WaitUntil([&] { return !Notifications(false).empty(); }));
+  QTest::qWait(100);
+  ASSERT_EQ(Notifications(false).size(), 1u);
+  EXPECT_TRUE(Notifications(false)[0].first.endsWith(" need attention") ||
+              Notifications(false)[0].first == "1 device needs attention");
+  EXPECT_TRUE(Notifications(false)[0].second.startsWith("Hall 2 (QZ300): alarm")) << Notifications(false)[0].second.toStdString();
+  EXPECT_EQ(Urgencies(false), std::vector<int>{2});
+  EXPECT_TRUE(Notifications().empty()) << "no change";
 }
 
 TEST_F(FleetTest, TrapsWithACommunityNotAcceptedAreCountedAndSaidOncePerSource) {
