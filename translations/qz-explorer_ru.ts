@@ -1311,6 +1311,10 @@
         <source>yyyy-MM-dd HH:mm:ss</source>
         <translation>dd.MM.yyyy HH:mm:ss</translation>
     </message>
+    <message>
+        <source>(%1 times)</source>
+        <translation>(%1 раз)</translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TFleetTableModel</name>

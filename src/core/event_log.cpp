@@ -2,9 +2,25 @@
 
 #include <utility>
 
+#include "text.h"
+
 namespace qz::app {
 
+std::string EventText(const TEvent& event, const std::string& times) {
+  return event.Repeats > 1 ? event.Text + " " + Formatted(times, {std::to_string(event.Repeats)}) : event.Text;
+}
+
 const TEvent& TEventLog::Add(TEvent event) {
+  if (!events_.empty()) {
+    TEvent& newest = events_.back();
+    lastWasRepeat_ = newest.Device == event.Device && newest.Text == event.Text && newest.Problem == event.Problem &&
+                     event.AtMs - newest.AtMs <= kRepeatGapMs;
+    if (lastWasRepeat_) {
+      ++newest.Repeats;
+      newest.AtMs = event.AtMs;
+      return newest;
+    }
+  }
   if (events_.size() == kMostEvents) {
     events_.pop_front();
     ++dropped_;

@@ -10,18 +10,27 @@
 namespace qz::app {
 
 struct TEvent {
-  int64_t AtMs = 0;    // milliseconds since the epoch
-  std::string Device;  // as the operator knows it: "name (address)"
+  int64_t AtMs = 0;    // milliseconds since the epoch; of the last repeat
+  std::string Device;  // as the operator knows it: "name (address)"; empty: no device
   std::string Text;
   bool Problem = false;
+  int Repeats = 1;  // the same line again within kRepeatGapMs of the one before, counted here
 };
+
+// The line as the list shows it: the text, and "(3 times)" after a repeat.
+std::string EventText(const TEvent& event, const std::string& times = "(%1 times)");
 
 class TEventLog {
  public:
   // A day of a busy session; the oldest go first.
   static constexpr size_t kMostEvents = 10000;
+  // A line that comes again this soon after the same line is counted on it.
+  static constexpr int64_t kRepeatGapMs = 10000;
 
+  // The event as the log keeps it: new, or the newest counted once more.
   const TEvent& Add(TEvent event);
+  // Whether the last Add counted a repeat instead of adding a line.
+  bool LastWasRepeat() const { return lastWasRepeat_; }
   const std::deque<TEvent>& Events() const { return events_; }
   // How many of the oldest events were let go.
   size_t Dropped() const { return dropped_; }
@@ -29,6 +38,7 @@ class TEventLog {
  private:
   std::deque<TEvent> events_;
   size_t dropped_ = 0;
+  bool lastWasRepeat_ = false;
 };
 
 // "1 device", "3 devices".

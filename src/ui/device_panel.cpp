@@ -182,7 +182,7 @@ bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPa
   const bool answered = snmp::NetSnmpGet(read);
   const std::string problem = answered || snmp::SnmpProblem.empty() ? std::string() : read.Host + ": " + snmp::SnmpProblem;
   if (!problem.empty() && std::exchange(problemSaid_, problem) != problem)
-    window_.ShowNotice(QString::fromStdString(read.Host + ": ") + CoreText(snmp::SnmpProblem));
+    window_.ShowDeviceNotice(QString::fromStdString(read.Host + ": ") + CoreText(snmp::SnmpProblem));
   if (answered) problemSaid_.clear();
   if (!evenInASilentPass) passUnanswered_ = !answered;
   if (std::exchange(listUnanswered_, false) && answered) AskSingly(read.Host, tr("a list got no answer, a single object did"));
@@ -224,7 +224,7 @@ void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
 void TDevicePanel::AskSingly(const std::string& address, const QString& why) {
   readAhead_.clear();
   if (!singly_.insert(address).second) return;
-  window_.ShowNotice(tr("%1 is asked one object per request from now on (%2)")
+  window_.ShowDeviceNotice(tr("%1 is asked one object per request from now on (%2)")
                          .arg(QString::fromStdString(address), why),
                      TNotice::Confirmation);
 }
@@ -537,13 +537,13 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   SetFontColor(sender, holdsChoice ? Qt::black : kWrongColor);
   if (!written) {
     if (!answered && readBack) failure = kWriteUnansweredReadsWork;
-    window_.ShowNotice(tr("%1 not written: %2").arg(name, CoreText(failure)));
+    window_.ShowDeviceNotice(tr("%1 not written: %2").arg(name, CoreText(failure)));
   } else if (!readBack) {
-    window_.ShowNotice(tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
+    window_.ShowDeviceNotice(tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
   } else if (!holdsChoice) {
-    window_.ShowNotice(tr("%1: the device holds %2, not %3").arg(name, holds, chosen));
+    window_.ShowDeviceNotice(tr("%1: the device holds %2, not %3").arg(name, holds, chosen));
   } else {
-    window_.ShowNotice(tr("%1 set to %2").arg(name, chosen), TNotice::Confirmation);
+    window_.ShowDeviceNotice(tr("%1 set to %2").arg(name, chosen), TNotice::Confirmation);
   }
   window_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, holds);
   window_.RequestWork(wsRefreshData);

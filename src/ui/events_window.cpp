@@ -29,13 +29,22 @@ TEventsWindow::TEventsWindow(const TEventLog& log, QWidget* parent) : QWidget(pa
 void TEventsWindow::Append(const TEvent& event) {
   const bool following = list_->verticalScrollBar()->value() == list_->verticalScrollBar()->maximum();
   if (list_->topLevelItemCount() == static_cast<int>(TEventLog::kMostEvents)) delete list_->takeTopLevelItem(0);
-  auto* item = new QTreeWidgetItem(
-      {QDateTime::fromMSecsSinceEpoch(event.AtMs).toString(tr("yyyy-MM-dd HH:mm:ss")), QString::fromStdString(event.Device),
-       QString::fromStdString(event.Text)});
-  item->setToolTip(2, item->text(2));
+  auto* item = new QTreeWidgetItem;
   if (event.Problem) item->setForeground(2, QColor(192, 0, 0));
   list_->addTopLevelItem(item);
+  Show(item, event);
   if (following) list_->scrollToBottom();
+}
+
+void TEventsWindow::ShowRepeat(const TEvent& event) {
+  if (QTreeWidgetItem* newest = list_->topLevelItem(list_->topLevelItemCount() - 1)) Show(newest, event);
+}
+
+void TEventsWindow::Show(QTreeWidgetItem* item, const TEvent& event) {
+  item->setText(0, QDateTime::fromMSecsSinceEpoch(event.AtMs).toString(tr("yyyy-MM-dd HH:mm:ss")));
+  item->setText(1, QString::fromStdString(event.Device));
+  item->setText(2, QString::fromStdString(EventText(event, tr("(%1 times)").toStdString())));
+  item->setToolTip(2, item->text(2));
 }
 
 }  // namespace qz::app

@@ -6,6 +6,7 @@
 #include "event_log.h"
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qz::app {
 
@@ -15,8 +16,12 @@ class TEventsWindow : public QWidget {
  public:
   explicit TEventsWindow(const TEventLog& log, QWidget* parent = nullptr);
   void Append(const TEvent& event);
+  // The newest line was counted once more.
+  void ShowRepeat(const TEvent& event);
 
  private:
+  void Show(QTreeWidgetItem* item, const TEvent& event);
+
   QTreeWidget* list_ = nullptr;
 };
 

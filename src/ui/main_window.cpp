@@ -409,11 +409,20 @@ void TfrmMain::SetStatusText(const QString& text) {
 }
 
 void TfrmMain::ShowNotice(const QString& text, TNotice kind) {
+  ShowInStatusBar(text, kind);
+  LogDeviceEvent({}, text, kind == TNotice::Problem);
+}
+
+void TfrmMain::ShowDeviceNotice(const QString& text, TNotice kind) {
+  ShowInStatusBar(text, kind);
+  LogEvent(text, kind == TNotice::Problem);
+}
+
+void TfrmMain::ShowInStatusBar(const QString& text, TNotice kind) {
   lbNotice->setStyleSheet(kind == TNotice::Problem ? "color: rgb(192, 0, 0);" : "");
   lbNotice->setText(text);
   lbNotice->setToolTip(text);
   noticeTimer_->start();
-  LogEvent(text, kind == TNotice::Problem);
 }
 
 QString FileShown(const QString& name) {
@@ -428,7 +437,12 @@ void TfrmMain::LogEvent(const QString& text, bool problem) {
 
 void TfrmMain::LogDeviceEvent(const std::string& device, const QString& text, bool problem) {
   const TEvent& event = events_.Add({QDateTime::currentMSecsSinceEpoch(), device, text.toStdString(), problem});
-  if (eventsWindow_) static_cast<TEventsWindow*>(eventsWindow_.data())->Append(event);
+  if (!eventsWindow_) return;
+  auto* window = static_cast<TEventsWindow*>(eventsWindow_.data());
+  if (events_.LastWasRepeat())
+    window->ShowRepeat(event);
+  else
+    window->Append(event);
 }
 
 void TfrmMain::ShowFleet() {

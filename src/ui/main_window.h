@@ -157,6 +157,8 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   bool Closing() const override { return closing_; }
   void SetStatusText(const QString& text) override;
   void ShowNotice(const QString& text, TNotice kind = TNotice::Problem) override;
+  void ShowDeviceNotice(const QString& text, TNotice kind = TNotice::Problem) override;
+  void ShowInStatusBar(const QString& text, TNotice kind);
   void itmHelpClick(THelpLanguage language);
   void itmAboutClick();
   // F5: a refresh of the selected device now.

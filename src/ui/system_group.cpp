@@ -95,7 +95,7 @@ QStringList TDevicePanel::UnsentTexts() const {
 }
 
 void TDevicePanel::DiscardUnsentTexts() {
-  for (const QString& text : UnsentTexts()) window_.ShowNotice(tr("%1 was not sent: discarded").arg(text));
+  for (const QString& text : UnsentTexts()) window_.ShowDeviceNotice(tr("%1 was not sent: discarded").arg(text));
 }
 
 void TDevicePanel::BindSystemGroup() {
@@ -115,7 +115,7 @@ void TDevicePanel::BindSystemGroup() {
 void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const char* objectName) {
   if (!window_.HasSelectedDevice()) return;
   if (edit->property(kCutProperty).toBool()) {
-    window_.ShowNotice(tr("%1 not written: the device's text (%2 octets) is longer than the box holds")
+    window_.ShowDeviceNotice(tr("%1 not written: the device's text (%2 octets) is longer than the box holds")
                    .arg(objectName)
                    .arg(DeviceBytes(edit).size()));
     return;
@@ -134,13 +134,13 @@ void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const cha
   // never show a name the device does not have.
   if (!snmp::NetSnmpSet(write, &failure, &answered)) {
     if (!answered && ReadDeviceObject(oid, true)) failure = kWriteUnansweredReadsWork;
-    window_.ShowNotice(tr("%1 not written: %2").arg(objectName, CoreText(failure)));
+    window_.ShowDeviceNotice(tr("%1 not written: %2").arg(objectName, CoreText(failure)));
     window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), failure, {});
     ShowSystemObject(edit, DeviceBytes(edit));
     return;
   }
   window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), "ok", {});
-  window_.ShowNotice(tr("%1 written: %2").arg(objectName, window_.Shown(value)), TNotice::Confirmation);
+  window_.ShowDeviceNotice(tr("%1 written: %2").arg(objectName, window_.Shown(value)), TNotice::Confirmation);
   ShowSystemObject(edit, value);
   if (edit == edSysContact) return;
   const int row = window_.SelectedRow();

@@ -27,6 +27,9 @@ class TWindowServices {
   virtual void RequestWork(TWorkState state) = 0;
   virtual void SetStatusText(const QString& text) = 0;
   virtual void ShowNotice(const QString& text, TNotice kind = TNotice::Problem) = 0;
+  // A notice about the selected device: filed under it in the events list
+  // (ShowNotice files its notices under no device).
+  virtual void ShowDeviceNotice(const QString& text, TNotice kind = TNotice::Problem) = 0;
   // Device and file text (bytes) as the window shows it, and what the
   // operator typed as bytes: one rule, the operator's code page.
   virtual QString Shown(const std::string& bytes) const = 0;

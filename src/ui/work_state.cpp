@@ -202,7 +202,7 @@ void TfrmMain::Halt(const QString& message, const DeviceIdentity& identity) {
   edLANIfc->setText(Shown(identity.LanInterface));
   gbDevInfo->setEnabled(true);
   panel_->ShowHalt(message);
-  ShowNotice(message);
+  ShowDeviceNotice(message);
   settings_->ShowConfiguration();
 }
 

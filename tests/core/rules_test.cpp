@@ -5,6 +5,7 @@
 
 #include "conf_file.h"
 #include "device_list_file.h"
+#include "event_log.h"
 #include "interface_language.h"
 #include "measured_value.h"
 #include "scan_range.h"
@@ -125,6 +126,36 @@ TEST(ConfFile, AWriteChangesOnlyWhatTheProgramChanged) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(EditedConfText(c.Text, ParseConf(c.Before), ParseConf(c.After)), c.Written);
   }
+}
+
+// A line that comes again within seconds is counted on the one before, so
+// that a flapping station or a flood leaves the rest of the log readable.
+TEST(EventLog, RepeatsWithinSecondsAreCountedOnOneLine) {
+  struct Step {
+    int64_t AtMs;
+    const char* Device;
+    const char* Text;
+    bool Problem;
+    const char* Newest;  // the newest line afterwards
+    size_t Lines;
+  } steps[] = {
+      {0, "Hall 2 (10.0.0.5)", "no answer", true, "no answer", 1},
+      {3000, "Hall 2 (10.0.0.5)", "no answer", true, "no answer (2 times)", 1},
+      {12000, "Hall 2 (10.0.0.5)", "no answer", true, "no answer (3 times)", 1},
+      {13000, "Rack (10.0.0.6)", "no answer", true, "no answer", 2},
+      {14000, "Rack (10.0.0.6)", "answering again", false, "answering again", 3},
+      {25000, "Rack (10.0.0.6)", "answering again", false, "answering again", 4},
+      {26000, "", "answering again", false, "answering again", 5},
+  };
+  TEventLog log;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.AtMs);
+    const TEvent& newest = log.Add({step.AtMs, step.Device, step.Text, step.Problem});
+    EXPECT_EQ(EventText(newest), step.Newest);
+    EXPECT_EQ(&newest, &log.Events().back());
+    EXPECT_EQ(log.Events().size(), step.Lines);
+  }
+  EXPECT_EQ(log.Events().front().AtMs, 12000) << "a counted line shows its last time";
 }
 
 TEST(SysDescr, SplitsLanInterfaceAndType) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -234,6 +235,17 @@ TEST_F(SafetyTest, WritesAndRefusalsStayInTheEventsList) {
   ChooseInOpenList(Combo(0), 2);
   EXPECT_EQ(list->topLevelItemCount(), 3);
   EXPECT_EQ(list->topLevelItem(2)->text(2), "Mode set to Auto");
+  // A notice of no device is filed under none, whichever is selected; the
+  // same line again within seconds is counted on it.
+  for (int i = 0; i < 2; ++i) {
+    QSignalSpy done(&Seam().Inventory(), &qz::app::TInventoryExport::Done);
+    Seam().Inventory().Export("/nonexistent-folder/devices.csv");
+    ASSERT_TRUE(done.wait(10000));
+  }
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  EXPECT_EQ(list->topLevelItem(3)->text(1), "");
+  EXPECT_TRUE(list->topLevelItem(3)->text(2).startsWith("The device list could not be exported to /nonexistent-folder/"));
+  EXPECT_TRUE(list->topLevelItem(3)->text(2).endsWith(" (2 times)")) << list->topLevelItem(3)->text(2).toStdString();
 }
 
 TEST_F(SafetyTest, NoDeviceAfterTheLastIsRemoved) {
