@@ -1311,9 +1311,13 @@
         <source>yyyy-MM-dd HH:mm:ss</source>
         <translation>dd.MM.yyyy HH:mm:ss</translation>
     </message>
-    <message>
-        <source>(%1 times)</source>
-        <translation>(%1 раз)</translation>
+    <message numerus="yes">
+        <source>(%n time(s))</source>
+        <translation>
+            <numerusform>(%n раз)</numerusform>
+            <numerusform>(%n раза)</numerusform>
+            <numerusform>(%n раз)</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -17,7 +17,8 @@ struct TEvent {
   int Repeats = 1;  // the same line again within kRepeatGapMs of the one before, counted here
 };
 
-// The line as the list shows it: the text, and "(3 times)" after a repeat.
+// The line as the list shows it: the text, and "(3 times)" after a repeat
+// (times: the words for the count, %1 standing for it).
 std::string EventText(const TEvent& event, const std::string& times = "(%1 times)");
 
 class TEventLog {

@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "counted_text.h"
+
 namespace qz::app {
 
 TEventsWindow::TEventsWindow(const TEventLog& log, QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -43,7 +45,12 @@ void TEventsWindow::ShowRepeat(const TEvent& event) {
 void TEventsWindow::Show(QTreeWidgetItem* item, const TEvent& event) {
   item->setText(0, QDateTime::fromMSecsSinceEpoch(event.AtMs).toString(tr("yyyy-MM-dd HH:mm:ss")));
   item->setText(1, QString::fromStdString(event.Device));
-  item->setText(2, QString::fromStdString(EventText(event, tr("(%1 times)").toStdString())));
+  // The translation's plural form where one is loaded, with its number in.
+  const QString times = TranslatedCount("qz::app::TEventsWindow",
+                                        QT_TRANSLATE_N_NOOP("qz::app::TEventsWindow", "(%n time(s))"),
+                                        static_cast<uint64_t>(event.Repeats))
+                            .value_or("(%1 times)");
+  item->setText(2, QString::fromStdString(EventText(event, times.toStdString())));
   item->setToolTip(2, item->text(2));
 }
 
