@@ -18,14 +18,15 @@ std::vector<TPoint> EnvelopePoints(const std::vector<TBucket>& buckets) {
   return points;
 }
 
-std::vector<TLedRun> LedRuns(const std::vector<TBucket>& buckets, int64_t to) {
+std::vector<TLedRun> LedRuns(const std::vector<TBucket>& buckets) {
   std::vector<TLedRun> runs;
   for (const TBucket& bucket : buckets) {
     const int state = static_cast<int>(bucket.Max);
     if (!runs.empty()) runs.back().To = bucket.First;
     if (runs.empty() || runs.back().State != state) runs.push_back({bucket.First, bucket.Last, state});
   }
-  if (!runs.empty()) runs.back().To = std::max(runs.back().To, to);
+  // What came after the last reading is not known: the band ends there.
+  if (!runs.empty()) runs.back().To = buckets.back().Last;
   return runs;
 }
 

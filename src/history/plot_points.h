@@ -19,8 +19,9 @@ struct TLedRun {
   int64_t To = 0;
   int State = 0;  // 0 normal, 1 unknown, 2 alarm (the buckets' worst state)
 };
-// Neighbouring buckets of one state as one run, each lasting until the next begins.
-std::vector<TLedRun> LedRuns(const std::vector<TBucket>& buckets, int64_t to);
+// Neighbouring buckets of one state as one run, each lasting until the next
+// begins, the last until the last reading.
+std::vector<TLedRun> LedRuns(const std::vector<TBucket>& buckets);
 
 // A line's points in pieces, broken where two neighbours lie more than gapMs
 // apart: there the device did not answer, and the plot shows a gap.

@@ -37,6 +37,7 @@
 #include "plot_points.h"
 #include "text.h"
 #include "process_hooks.h"
+#include "settings_file.h"
 #include "text_file.h"
 
 namespace qz::app {
@@ -208,6 +209,10 @@ THistoryWindow::~THistoryWindow() {
 
 void THistoryWindow::ShowDevices(const std::vector<history::TDeviceKey>& devices, const history::TDeviceKey& shown) {
   devices_ = devices;
+  // In address order, 127.0.0.9 before 127.0.0.10.
+  std::stable_sort(devices_.begin(), devices_.end(), [](const history::TDeviceKey& a, const history::TDeviceKey& b) {
+    return std::pair(AddressValue(a.Address), a.Address) < std::pair(AddressValue(b.Address), b.Address);
+  });
   const QSignalBlocker quiet(cbDevice_);
   cbDevice_->clear();
   for (const auto& device : devices_)
@@ -269,6 +274,11 @@ void THistoryWindow::RangeChosen() {
     default:
       from_ = edFrom_->dateTime().toMSecsSinceEpoch();
       to_ = edTo_->dateTime().toMSecsSinceEpoch();
+  }
+  // "From - to" starts from the range shown last, never from a date of no reading.
+  if (chosen <= 2) {
+    edFrom_->setDateTime(QDateTime::fromMSecsSinceEpoch(from_));
+    edTo_->setDateTime(QDateTime::fromMSecsSinceEpoch(to_));
   }
   chosenFrom_ = from_;
   chosenTo_ = to_;
@@ -333,8 +343,7 @@ void THistoryWindow::Reload() {
         if (!*superseded)
           loaded->Leds.emplace_back(series.Caption,
                                   history::LedRuns(store.Buckets(device, history::TSampleKind::Led, series.Object,
-                                                                 loaded->From, loaded->To, columns),
-                                                   loaded->To));
+                                                                 loaded->From, loaded->To, columns)));
       if (!*superseded) {
         loaded->Pings = store.PingBuckets(device, loaded->From, loaded->To, columns);
         loaded->Writes = store.Writes(device, loaded->From, loaded->To);
@@ -640,13 +649,22 @@ void THistoryWindow::CancelExport() {
 
 bool THistoryWindow::ExportPng(const QString& path) { return chartView_->grab().save(path, "PNG"); }
 
+QString THistoryWindow::ExportFileName(const QString& extension) const {
+  // No colon: the name is a file's on every system.
+  const auto when = [](int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("yyyy-MM-dd HHmm"); };
+  const QString range = from_ == 0 && to_ == 0 ? QString("all") : when(from_) + " - " + when(to_);
+  return QString("history %1 %2.%3").arg(QString::fromStdString(wantedDevice_.Address), range, extension);
+}
+
 void THistoryWindow::ExportCsvAsked() {
-  const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), "history.csv", tr("CSV files (*.csv)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Export CSV"), ExportFileName("csv"), tr("CSV files (*.csv)"));
   if (!path.isEmpty()) ExportCsv(path);
 }
 
 void THistoryWindow::ExportPngAsked() {
-  const QString path = QFileDialog::getSaveFileName(this, tr("Export PNG"), "history.png", tr("PNG pictures (*.png)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Export PNG"), ExportFileName("png"), tr("PNG pictures (*.png)"));
   if (!path.isEmpty() && !ExportPng(path)) lbInfo_->setText(tr("The picture could not be written: %1").arg(path));
 }
 

@@ -45,6 +45,9 @@ class THistoryWindow : public QWidget {
   void ExportCsv(const QString& path);
   void CancelExport();
   bool ExportPng(const QString& path);
+  // The name an export is offered under: the device and the range shown,
+  // "history 127.0.0.5 2026-12-13 1410 - 2026-12-14 1410.csv".
+  QString ExportFileName(const QString& extension) const;
   // Whether a load or an export is running (tests and benchmarks wait on them).
   bool Loading() const { return loading_; }
   bool Exporting() const { return exportCancelled_ != nullptr; }

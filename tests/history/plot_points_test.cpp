@@ -19,7 +19,7 @@ TEST(PlotPoints, LedRunsMergeNeighboursOfOneState) {
   // normal, normal, alarm, unknown, unknown
   const std::vector<TBucket> buckets{{0, 9, 0, 0, 2, 0},  {10, 19, 0, 0, 2, 0}, {20, 29, 0, 2, 2, 0},
                                      {30, 39, 1, 1, 2, 0}, {40, 49, 1, 1, 2, 0}};
-  const auto runs = LedRuns(buckets, 60);
+  const auto runs = LedRuns(buckets);
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].From, 0);
   EXPECT_EQ(runs[0].To, 20);
@@ -27,7 +27,7 @@ TEST(PlotPoints, LedRunsMergeNeighboursOfOneState) {
   EXPECT_EQ(runs[1].State, 2);
   EXPECT_EQ(runs[1].To, 30);
   EXPECT_EQ(runs[2].State, 1);
-  EXPECT_EQ(runs[2].To, 60);
+  EXPECT_EQ(runs[2].To, 49) << "the last band ends at the last reading";
 }
 
 TEST(Csv, IsoTimesDotDecimalsQuotedTextsAndNoFormulas) {

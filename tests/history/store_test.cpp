@@ -354,8 +354,7 @@ TEST_P(StoreTest, ThePlotsBucketsAreMadeByTheDatabase) {
     EXPECT_EQ(pings[1440 / perColumn].Timeouts, 1);
     EXPECT_EQ(pings[1440 / perColumn].Count, perColumn);
   }
-  const auto door = LedRuns(store.Buckets(kStation, TSampleKind::Led, "Door", kMidnight, kMidnight + kDay - 1, 24),
-                            kMidnight + kDay);
+  const auto door = LedRuns(store.Buckets(kStation, TSampleKind::Led, "Door", kMidnight, kMidnight + kDay - 1, 24));
   ASSERT_EQ(door.size(), 3u);
   EXPECT_EQ(door[1].State, 2);
   EXPECT_EQ(door[1].From, kMidnight + 3'600'000);

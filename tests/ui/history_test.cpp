@@ -12,6 +12,7 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,11 +223,35 @@ TEST_F(HistoryTest, TheHistoryWindowPlotsAndExportsTheRange) {
   Seam().Refresh();
   Seam().Refresh();
   Seam().FlushHistory();
+  {
+    // Two devices of another session, listed in address order.
+    THistoryStore store(Settings());
+    ASSERT_EQ(store.Open(), "");
+    for (const char* address : {"127.0.0.20", "127.0.0.3"})
+      ASSERT_EQ(store.Write(ValueReadings({address, "Other", "QZ120"}, kDay, 2)), "");
+  }
   window_->findChild<QAction*>("itmHistory")->trigger();
   auto* history = window_->findChild<qz::app::THistoryWindow*>("frmHistory");
   ASSERT_NE(history, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return !history->Loading() && history->findChild<QLabel*>("lbHistoryInfo")->text().startsWith("6 readings"); }))
       << history->findChild<QLabel*>("lbHistoryInfo")->text().toStdString();
+  auto* devices = history->findChild<QComboBox*>("cbHistoryDevice");
+  ASSERT_EQ(devices->count(), 3);
+  EXPECT_TRUE(devices->itemText(0).startsWith("127.0.0.3 ")) << devices->itemText(0).toStdString();
+  EXPECT_TRUE(devices->itemText(1).startsWith("127.0.0.20 "));
+  EXPECT_TRUE(devices->currentText().startsWith("127.0.0.151 "));
+  // The export is offered under the device's and the range's name.
+  EXPECT_TRUE(history->ExportFileName("csv").startsWith("history 127.0.0.151 " +
+                                                        QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd ")))
+      << history->ExportFileName("csv").toStdString();
+  EXPECT_TRUE(history->ExportFileName("csv").endsWith(".csv"));
+  // "From - to" starts at the last day shown, not at a date of no reading.
+  history->findChild<QComboBox*>("cbHistoryRange")->setCurrentIndex(4);
+  EXPECT_LE(std::abs(history->findChild<QDateTimeEdit*>("edHistoryFrom")->dateTime().secsTo(
+                QDateTime::currentDateTime().addDays(-1))),
+            120);
+  history->findChild<QComboBox*>("cbHistoryRange")->setCurrentIndex(1);
+  ASSERT_TRUE(WaitUntil([&] { return !history->Loading(); }));
   auto* chart = history->findChild<QChartView*>("chHistory")->chart();
   QStringList names;
   for (const auto* series : chart->series()) names << series->name();
