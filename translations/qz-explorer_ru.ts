@@ -310,10 +310,6 @@
         <translation>устройство не смогло ответить одним сообщением</translation>
     </message>
     <message>
-        <source>the device does not have this object</source>
-        <translation>у устройства нет такого объекта</translation>
-    </message>
-    <message>
         <source>the device refused the value</source>
         <translation>устройство отвергло значение</translation>
     </message>
@@ -556,6 +552,10 @@
     <message>
         <source>generic %1</source>
         <translation>generic %1</translation>
+    </message>
+    <message>
+        <source>the object cannot be written or does not exist</source>
+        <translation>объект нельзя записать, или его нет</translation>
     </message>
 </context>
 <context>

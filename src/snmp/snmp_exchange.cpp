@@ -118,7 +118,8 @@ std::string ErrorStatusName(int32_t errorStatus) {
 std::string RefusalText(int32_t errorStatus) {
   static const char* const meanings[] = {QZ_SHOWN_TEXT("Shown", "the device answered with no error"),
                                          QZ_SHOWN_TEXT("Shown", "the device could not answer in one message"),
-                                         QZ_SHOWN_TEXT("Shown", "the device does not have this object"),
+                                         // SNMPv1 agents answer so for a read-only object too.
+                                         QZ_SHOWN_TEXT("Shown", "the object cannot be written or does not exist"),
                                          QZ_SHOWN_TEXT("Shown", "the device refused the value"),
                                          QZ_SHOWN_TEXT("Shown", "the device does not let this object be written"),
                                          QZ_SHOWN_TEXT("Shown", "the device failed to take the value"),

@@ -88,7 +88,7 @@ TEST(ErrorStatusNames, AreTheProtocolsNames) {
 
 TEST(RefusalTexts, SayWhatTheDeviceMeantInPlainWords) {
   const std::pair<int32_t, const char*> cases[] = {
-      {2, "the device does not have this object (noSuchName)"},
+      {2, "the object cannot be written or does not exist (noSuchName)"},
       {3, "the device refused the value (badValue)"},
       {4, "the device does not let this object be written (readOnly)"},
       {5, "the device failed to take the value (genErr)"},

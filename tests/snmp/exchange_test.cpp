@@ -208,7 +208,7 @@ TEST_F(ExchangeTest, GuessedAnswersFromAnotherAddressArePassedOver) {
 TEST_F(ExchangeTest, ARefusalCarriesNoValueAndIsNotAskedAgain) {
   // Whatever the agent puts in a refusal, its value is not shown and its
   // error-status (-1 too) is the agent's word, not a missing answer.
-  for (const auto& [errorStatus, text] : {std::pair{2, "the device does not have this object (noSuchName)"},
+  for (const auto& [errorStatus, text] : {std::pair{2, "the object cannot be written or does not exist (noSuchName)"},
                                           std::pair{-1, "the device refused the write with error-status -1 (unknown)"}}) {
     Responder responder("127.0.0.32", 0, "", false, errorStatus);
     ASSERT_TRUE(responder.Ready());
