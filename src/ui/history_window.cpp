@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QLocale>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -390,6 +391,9 @@ void THistoryWindow::Show(const TLoaded& loaded) {
                                         8 * fontMetrics().horizontalAdvance('m'), kMostValuesListWidth));
   }
   auto* chart = new QChart;
+  // The axes' numbers as the interface's language writes them (23,5 in Russian).
+  chart->setLocale(QLocale());
+  chart->setLocalizeNumbers(true);
   // The title says whose history of when: it goes with an exported picture.
   chart->setTitle(QString::fromStdString(loaded.Device.Name + "  " + loaded.Device.Address + "  (" +
                                          loaded.Device.Type + ")") +

@@ -116,6 +116,14 @@ TEST_F(HistoryTest, TheHistoryKeepsItsTextsAndNumbersWhateverTheWindowsLanguage)
   const auto upTime = std::find_if(rows.begin(), rows.end(), [](const TRow& row) { return row.Kind == "uptime"; });
   ASSERT_NE(upTime, rows.end());
   EXPECT_TRUE(upTime->Value.ends_with(" min.")) << upTime->Value;
+  // The plot's axes write their numbers as the window does.
+  window_->findChild<QAction*>("itmHistory")->trigger();
+  auto* history = window_->findChild<qz::app::THistoryWindow*>("frmHistory");
+  ASSERT_NE(history, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !history->Loading(); }));
+  const QChart* chart = history->findChild<QChartView*>("chHistory")->chart();
+  EXPECT_TRUE(chart->localizeNumbers());
+  EXPECT_EQ(chart->locale().decimalPoint(), ",");
 }
 
 // Events are handled while a GET waits. A parameter chosen and a refresh run

@@ -160,8 +160,9 @@ TEST_F(PanelTest, ChoosingAnItemWritesIt) {
   // A refused write: the box shows what the device kept.
   ChooseInOpenList(Combo(2), 0);
   EXPECT_EQ(Combo(2)->currentText(), "Enabled");
-  EXPECT_TRUE(Control<QLabel>("lbNotice")->text().startsWith("Output not written: the device "))
-      << Control<QLabel>("lbNotice")->text().toStdString();
+  // An SNMPv1 agent answers noSuchName for an object it only lets be read.
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(),
+            "Output not written: the object cannot be written or does not exist (noSuchName)");
   EXPECT_EQ(FontColor(Combo(2)), QColor(255, 0, 0));
   EXPECT_EQ(SnmpGetText("127.0.0.51", "1.3.6.1.4.1.98361.2.4.2.0"), "1");
 }

@@ -230,7 +230,7 @@ TEST_F(SafetyTest, WritesAndRefusalsStayInTheEventsList) {
   EXPECT_EQ(set->text(1), "Wheel unit (127.0.0.81)");
   EXPECT_EQ(set->text(2), "Mode set to On");
   EXPECT_TRUE(QDateTime::fromString(set->text(0), "yyyy-MM-dd HH:mm:ss").isValid()) << set->text(0).toStdString();
-  EXPECT_TRUE(list->topLevelItem(1)->text(2).startsWith("Output not written: the device "));
+  EXPECT_EQ(list->topLevelItem(1)->text(2), "Output not written: the object cannot be written or does not exist (noSuchName)");
   // What happens while the list is open is added to it.
   ChooseInOpenList(Combo(0), 2);
   EXPECT_EQ(list->topLevelItemCount(), 3);
