@@ -257,6 +257,7 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
   for (const QString& state :
        {TFleetTableModel::tr("no answer since %1").arg("00:00"),
         TFleetTableModel::tr("%1 (acknowledged)").arg(FleetMarkText(TFleetMark::NoDescription)),
+        QString::fromStdString(MarkWords(TFleetMark::CannotAsk, "wrong authentication password", SaidInWindow)),
         QString::fromStdString(NotFoundWords("2000-01-01 00:00", {}, SaidInWindow))})
     stateWidth = std::max(stateWidth, fontMetrics().horizontalAdvance(state) + 3 * em);
   table_->setColumnWidth(TFleetTableModel::State, std::max(table_->columnWidth(TFleetTableModel::State), stateWidth));

@@ -158,10 +158,13 @@ TEST_F(ProfilesWindowTest, RefusedCredentialsAndAnUnaskedDeviceAreStatesOfTheirO
   EXPECT_EQ(counts.Attention, 1) << "a device the settings keep unasked waits for nobody";
   EXPECT_EQ(counts.Of(qz::app::TFleetMark::NoAnswer), 0);
   window_->findChild<QAction*>("itmFleet")->trigger();
-  const QAbstractItemModel* model = Control<QTableView>("tvFleet")->model();
+  auto* table = Control<QTableView>("tvFleet");
+  const QAbstractItemModel* model = table->model();
   EXPECT_EQ(model->index(0, qz::app::TFleetTableModel::State).data().toString(), "not asked");
-  EXPECT_EQ(model->index(1, qz::app::TFleetTableModel::State).data().toString(),
-            "cannot be asked: wrong authentication password");
+  const QString refused = model->index(1, qz::app::TFleetTableModel::State).data().toString();
+  EXPECT_EQ(refused, "cannot be asked: wrong authentication password");
+  // Whole, beside its dot.
+  EXPECT_GE(table->columnWidth(qz::app::TFleetTableModel::State), table->fontMetrics().horizontalAdvance(refused) + 14);
   EXPECT_EQ(Control<QLabel>("lbFleetSummary")->text(),
             "2 devices: 1 cannot be asked, 1 not asked; 1 need attention");
 }
