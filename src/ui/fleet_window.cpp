@@ -241,10 +241,10 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
   connect(table_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) { ShowMenu(at); });
   connect(&watch, &TFleetWatch::RowsChanged, this, [this] {
     model_->Update();
-    ShowProfiles();
+    ShowOptionalColumns();
     ShowSummary();
   });
-  ShowProfiles();
+  ShowOptionalColumns();
   ShowSummary();
   resize(1200, 440);
   for (const int column : {TFleetTableModel::State, TFleetTableModel::Address, TFleetTableModel::Type,
@@ -267,9 +267,11 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
   table_->setColumnWidth(TFleetTableModel::Values, 20 * em);
 }
 
-void TFleetWindow::ShowProfiles() {
+void TFleetWindow::ShowOptionalColumns() {
   // Without credential profiles every device is asked with the settings' SNMPv1.
   table_->setColumnHidden(TFleetTableModel::Profile, !window_.Data().Profiles.Configured());
+  // Without ping there is nothing to show in its column.
+  table_->setColumnHidden(TFleetTableModel::Ping, !IsFlagSet(window_.Data().Settings.PingDevices));
 }
 
 int TFleetWindow::CurrentDeviceRow() const {

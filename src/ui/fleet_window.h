@@ -72,7 +72,8 @@ class TFleetWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void ShowProfiles();
+  // The profile and ping columns, where they have something to show.
+  void ShowOptionalColumns();
   // The device row of the table's current row; -1 for none.
   int CurrentDeviceRow() const;
   void PickCurrent();

@@ -314,6 +314,7 @@ TEST_F(FleetTest, TheWindowOpensAsItWasLeftAndEnterSelectsTheRow) {
   Open("Open = 1\r\n");
   auto* table = Control<QTableView>("tvFleet");
   ASSERT_TRUE(WaitUntil([&] { return table->isVisible(); }));
+  EXPECT_TRUE(table->isColumnHidden(TFleetTableModel::Ping)) << "ping is off: its empty column takes no room";
   // Sorted by name, descending: Rack 3 comes first.
   table->sortByColumn(TFleetTableModel::Name, Qt::DescendingOrder);
   ASSERT_EQ(table->model()->index(0, TFleetTableModel::Name).data().toString(), "Rack 3");
