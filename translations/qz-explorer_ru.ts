@@ -901,6 +901,14 @@
         <source>The picture could not be written: %1</source>
         <translation>Не удалось записать изображение: %1</translation>
     </message>
+    <message>
+        <source>Outside its limits</source>
+        <translation>За пределами</translation>
+    </message>
+    <message>
+        <source>%1: %2 at %3, outside %4</source>
+        <translation>%1: %2 в %3, за пределами %4</translation>
+    </message>
 </context>
 <context>
     <name>TProfilesDialog</name>

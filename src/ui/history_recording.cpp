@@ -92,7 +92,9 @@ void TfrmMain::ShowHistory() {
   // It shows what the history holds now, and again once what was recorded
   // before this moment has been written: nothing here waits for the database.
   const history::TDeviceKey device = SelectedDeviceKey();
-  static_cast<THistoryWindow*>(historyWindow_.data())->ShowDevice(device);
+  auto* history = static_cast<THistoryWindow*>(historyWindow_.data());
+  history->SetLimits(data_.Limits);
+  history->ShowDevice(device);
   BringToFront(historyWindow_);
   if (history_)
     history_->WhenWritten([window = historyWindow_, device] {

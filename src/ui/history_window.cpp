@@ -51,6 +51,7 @@ constexpr int64_t kRefreshMs = 30'000;
 // Points of a plot beyond which it is drawn without antialiasing.
 constexpr qsizetype kMostAntialiasedPoints = 5'000;
 constexpr int kMostValuesListWidth = 200;
+const QColor kOutsideLimitsColour(220, 0, 0);
 
 QString TimeText(int64_t at) {
   return QDateTime::fromMSecsSinceEpoch(at).toString(THistoryWindow::tr("yyyy-MM-dd HH:mm:ss"));
@@ -420,6 +421,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   std::map<std::string, TUnitAxis> units;
   size_t readings = 0;
   std::vector<THistoryValueLines::TLine> valueLines;
+  std::vector<THistoryMarks*> outsideMarks;
   qsizetype linePoints = 0;
   // Readings further apart than this are a time the device did not answer.
   const int64_t gap = std::max<int64_t>(3 * kRefreshMs, 3 * (loaded.To - loaded.From) / std::max(1, loaded.Columns));
@@ -444,11 +446,38 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     series->attachAxis(time);
     series->attachAxis(entry->second.Axis);
     THistoryValueLines::TLine& line = valueLines.emplace_back(THistoryValueLines::TLine{series, {}});
+    const TValueLimit* limit = limits_.Find(loaded.Device.Type, object);
+    std::vector<QPointF> outside;
     for (const auto& piece : history::SplitAtGaps(history::EnvelopePoints(buckets), gap)) {
       std::vector<QPointF>& points = line.Pieces.emplace_back();
       points.reserve(piece.size());
-      for (const history::TPoint& point : piece) points.emplace_back(static_cast<qreal>(point.At), point.Value);
+      for (const history::TPoint& point : piece) {
+        points.emplace_back(static_cast<qreal>(point.At), point.Value);
+        if (limit && limit->Outside(point.Value)) outside.push_back(points.back());
+      }
       linePoints += static_cast<qsizetype>(piece.size());
+    }
+    if (!outside.empty()) {
+      // A ring at each reading outside the operator's limits, as the panel
+      // shows such a value red; named once in the legend.
+      auto* rings = new QScatterSeries;
+      rings->setName(tr("Outside its limits"));
+      rings->setMarkerSize(9);
+      rings->setPen(QPen(kOutsideLimitsColour, 2));
+      rings->setBrush(Qt::NoBrush);
+      chart->addSeries(rings);
+      rings->attachAxis(time);
+      rings->attachAxis(entry->second.Axis);
+      if (!outsideMarks.empty())
+        for (QLegendMarker* marker : chart->legend()->markers(rings)) marker->setVisible(false);
+      const QString caption = series->name();
+      const QString limitText = QString::fromStdString(ValueLimitText(*limit));
+      outsideMarks.push_back(new THistoryMarks(chart, rings, outside, [=](size_t mark) {
+        QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3, outside %4")
+                                               .arg(caption)
+                                               .arg(outside[mark].y())
+                                               .arg(TimeText(static_cast<int64_t>(outside[mark].x())), limitText));
+      }));
     }
   }
   // The LED bands take the lowest part of the plot, more of it the more
@@ -560,8 +589,11 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     });
   // The overlays from the top down: the upper takes the pointer and passes
   // on what it has nothing at.
+  std::vector<THistoryPlotOverlay*> overlays{writeMarks, lostMarks};
+  overlays.insert(overlays.end(), outsideMarks.begin(), outsideMarks.end());
+  overlays.insert(overlays.end(), {lines, ledBands});
   THistoryPlotOverlay* upper = nullptr;
-  for (THistoryPlotOverlay* overlay : std::initializer_list<THistoryPlotOverlay*>{writeMarks, lostMarks, lines, ledBands}) {
+  for (THistoryPlotOverlay* overlay : overlays) {
     if (!overlay) continue;
     if (upper) upper->PassHoversOnTo(overlay);
     upper = overlay;

@@ -14,6 +14,7 @@
 
 #include "history_store.h"
 #include "history_types.h"
+#include "value_limits.h"
 
 class QChart;
 class QChartView;
@@ -37,6 +38,9 @@ class THistoryWindow : public QWidget {
   // Shows the device, when the history has it (else the first it has); the
   // list of devices is read again.
   void ShowDevice(const history::TDeviceKey& device);
+  // The operator's limits on measured values: readings outside them are
+  // marked from the next load on.
+  void SetLimits(TValueLimits limits) { limits_ = std::move(limits); }
   // The range shown, in milliseconds since 1970 (UTC).
   void SetRange(int64_t from, int64_t to);
   // Writes the device's readings, pings and writes of the range shown to a
@@ -66,6 +70,7 @@ class THistoryWindow : public QWidget {
   void ExportPngAsked();
 
   history::TStoreSettings settings_;
+  TValueLimits limits_;
   std::vector<history::TDeviceKey> devices_;
   // The range shown, and the one the operator chose (zooming narrows the first).
   int64_t from_ = 0;

@@ -1,5 +1,6 @@
 // The device history as the window records it, against the lab, and the
 // history window on what was recorded.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -327,6 +328,7 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
     ASSERT_EQ(store.Open(), "");
     ASSERT_EQ(store.Write(DeviceDay(kUnit, kDay)), "");
   }
+  WriteFileBytes(WorkingFile("QZexplorer.conf"), "[Limits]\r\nQZ120/Temp., C = ..24\r\n");
   Open();
   window_->findChild<QAction*>("itmHistory")->trigger();
   auto* history = window_->findChild<qz::app::THistoryWindow*>("frmHistory");
@@ -393,6 +395,14 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
   ASSERT_NE(temperature, nullptr);
   const QString noon = hoverAt(placed(12.5, 21 + 4 * std::sin(3.5 / 24 * 2 * M_PI), temperature));
   EXPECT_TRUE(noon.startsWith("Temp., C: 24.") && noon.contains(" 12:")) << noon.toStdString();
+  // Above the limit the conf sets, a reading is ringed and says so; below it, not.
+  EXPECT_TRUE(noon.endsWith(", outside ..24")) << noon.toStdString();
+  const QString evening = hoverAt(placed(20, 21 + 4 * std::sin(11.0 / 24 * 2 * M_PI), temperature));
+  EXPECT_TRUE(evening.startsWith("Temp., C: 22.") && !evening.contains("outside")) << evening.toStdString();
+  const QList<QAbstractSeries*> series = view->chart()->series();
+  EXPECT_EQ(std::count_if(series.begin(), series.end(),
+                          [](const QAbstractSeries* one) { return one->name() == "Outside its limits"; }),
+            1);
   const auto [laneAnchor, lanes] = ledLanes();
   ASSERT_NE(laneAnchor, nullptr);
   const QString door = hoverAt(placed(9.5, lanes.indexOf("Door") + 0.5, laneAnchor));
