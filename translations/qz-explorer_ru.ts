@@ -1327,6 +1327,10 @@
             <numerusform>(%n раз)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>In grey: earlier sessions, kept in the history, from %1</source>
+        <translation>Серым — прежние сеансы, сохранённые в истории, с %1</translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TFleetTableModel</name>

@@ -1,5 +1,6 @@
 #include "event_log.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text.h"
@@ -25,8 +26,16 @@ const TEvent& TEventLog::Add(TEvent event) {
     events_.pop_front();
     ++dropped_;
   }
+  if (event.FirstAtMs == 0) event.FirstAtMs = event.AtMs;
   events_.push_back(std::move(event));
   return events_.back();
+}
+
+void TEventLog::TakeEarlier(const std::vector<TEvent>& earlier) {
+  const size_t room = kMostEvents - std::min(kMostEvents, events_.size());
+  const size_t taken = std::min(room, earlier.size());
+  dropped_ += earlier.size() - taken;
+  events_.insert(events_.begin(), earlier.end() - static_cast<std::ptrdiff_t>(taken), earlier.end());
 }
 
 std::string DeviceLabel(const std::string& name, const std::string& address) {

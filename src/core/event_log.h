@@ -1,11 +1,13 @@
 #pragma once
 // What happened to the devices while the program ran: every write, refusal,
-// rename, and every lost and regained answer, with its time, kept for the
-// session so that a notice that went from the status bar can still be read.
+// rename, and every lost and regained answer, with its time, so that a
+// notice that went from the status bar can still be read. With a history,
+// the lines of earlier sessions come back at the next start.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace qz::app {
 
@@ -15,6 +17,8 @@ struct TEvent {
   std::string Text;
   bool Problem = false;
   int Repeats = 1;  // the same line again within kRepeatGapMs of the one before, counted here
+  int64_t FirstAtMs = 0;  // of the line's first time; 0: AtMs
+  bool Earlier = false;   // said in an earlier session of the program
 };
 
 // The line as the list shows it: the text, and "(3 times)" after a repeat
@@ -33,6 +37,9 @@ class TEventLog {
   // Whether the last Add counted a repeat instead of adding a line.
   bool LastWasRepeat() const { return lastWasRepeat_; }
   const std::deque<TEvent>& Events() const { return events_; }
+  // Puts the lines of earlier sessions (in time order) before this session's,
+  // as many as the bound leaves room for, the newest of them kept.
+  void TakeEarlier(const std::vector<TEvent>& earlier);
   // How many of the oldest events were let go.
   size_t Dropped() const { return dropped_; }
 

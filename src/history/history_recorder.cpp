@@ -22,16 +22,18 @@ void Append(TBatch& into, TBatch&& from) {
   for (auto& r : from.Readings) into.Readings.push_back(std::move(r));
   for (auto& p : from.Pings) into.Pings.push_back(std::move(p));
   for (auto& w : from.Writes) into.Writes.push_back(std::move(w));
+  for (auto& e : from.Events) into.Events.push_back(std::move(e));
 }
 
 size_t Rows(const TBatch& batch) {
-  size_t rows = batch.Pings.size() + batch.Writes.size();
+  size_t rows = batch.Pings.size() + batch.Writes.size() + batch.Events.size();
   for (const auto& r : batch.Readings) rows += r.Samples.size();
   return rows;
 }
 
 // Drops the oldest readings and pings until the batch holds at most `most`
-// rows (the operator's writes are few and always kept); the rows dropped.
+// rows (the operator's writes and the events list are few and always kept);
+// the rows dropped.
 size_t Bound(TBatch& batch, size_t most) {
   size_t rows = Rows(batch);
   size_t dropped = 0;
@@ -72,6 +74,12 @@ struct THistoryRecorder::TShared {
   uint64_t Handed = 0;
   uint64_t Tried = 0;
   std::vector<std::pair<uint64_t, std::function<void()>>> Waiting;
+  struct TEventRead {
+    int64_t Since, Before;
+    size_t Most;
+    std::function<void(std::vector<TEventLine>)> Then;
+  };
+  std::vector<TEventRead> EventReads;
   size_t RowsInTurn = 0;  // taken by the turn running now
   size_t RowsLost = 0;    // held when the thread ended, unwritten
   bool Busy = false;
@@ -150,6 +158,15 @@ void THistoryRecorder::Flush() {
   shared_->Idle.wait(lock, [&] { return (shared_->Queue.empty() && !shared_->Busy) || shared_->Ended; });
 }
 
+void THistoryRecorder::ReadEventLines(int64_t since, int64_t before, size_t most,
+                                      std::function<void(std::vector<TEventLine>)> then) {
+  {
+    std::lock_guard lock(shared_->Mutex);
+    shared_->EventReads.push_back({since, before, most, std::move(then)});
+  }
+  shared_->Wake.notify_one();
+}
+
 void THistoryRecorder::WhenWritten(std::function<void()> then) {
   {
     std::lock_guard lock(shared_->Mutex);
@@ -197,7 +214,7 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
   bool paused = false;
   std::unique_lock lock(s.Mutex);
   for (;;) {
-    const auto due = [&] { return s.StopAsked || !s.Queue.empty() || !s.Waiting.empty(); };
+    const auto due = [&] { return s.StopAsked || !s.Queue.empty() || !s.Waiting.empty() || !s.EventReads.empty(); };
     // While a round of pruning is under way, its next step comes at once
     // (after what came meanwhile is written).
     if (!pruning) {
@@ -211,6 +228,7 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
       Append(held, std::move(s.Queue.front()));
       s.Queue.pop_front();
     }
+    std::vector<TShared::TEventRead> eventReads = std::exchange(s.EventReads, {});
     const uint64_t taken = s.Handed;
     dropped += Bound(held, kMostHeldRows);
     s.RowsInTurn = Rows(held);
@@ -222,7 +240,7 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
     // Where the store words the failure whole itself (a file it could not open nor set aside).
     bool failureWorded = false;
     const bool waiting = now < nextTry && !stopping;
-    if (!waiting && !held.Empty()) {
+    if (!waiting && (!held.Empty() || !eventReads.empty())) {
       if (!store.IsOpen()) {
         const std::string notice = store.OpenOrStartAgain(now);
         if (store.IsOpen()) {
@@ -232,7 +250,7 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
           failureWorded = true;
         }
       }
-      if (store.IsOpen()) {
+      if (store.IsOpen() && !held.Empty()) {
         failure = store.Write(held);
         if (!failure.empty() && store.LastFailureIsDamage()) {
           // The file went bad under the program: set it aside and go on in
@@ -262,6 +280,11 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
         nextTry = now + kRetryEveryMs;
       }
     }
+    for (TShared::TEventRead& read : eventReads)
+      if (store.IsOpen())
+        s.HandOver.Post([then = std::move(read.Then), lines = store.EventLines(read.Since, read.Before, read.Most)] {
+          then(lines);
+        });
     // Retention, a step a turn: a large backlog never holds up the writes.
     if (store.IsOpen() && failure.empty() && !stopping && (pruning || now >= nextPrune)) {
       pruning = store.PruneSome(now, THistoryStore::kPruneRowsAtOnce).More;

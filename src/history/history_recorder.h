@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "history_store.h"
 #include "history_types.h"
@@ -36,6 +37,12 @@ class THistoryRecorder {
   // everything handed over so far has been tried (written, or kept for a
   // later try), unless the recorder is gone by then.
   void WhenWritten(std::function<void()> then);
+  // The newest `most` lines of the events list first said before `before`
+  // and last since `since`, read on the recorder's thread through its own
+  // connection after what was handed over so far; then runs on the
+  // recorder's making thread with them, unless the recorder is gone by
+  // then (nothing when the history cannot be opened).
+  void ReadEventLines(int64_t since, int64_t before, size_t most, std::function<void(std::vector<TEventLine>)> then);
   // Writes what is queued and ends the thread, waiting at most bound for a
   // database that does not answer; then leaves the thread to end by itself.
   // The rows that were not written (0 when all were). Once only.

@@ -169,6 +169,12 @@ std::vector<std::string> MigrationStep(int version, TDialect dialect) {
       step.push_back("ALTER TABLE series_keyed RENAME TO series");
       return step;
     }
+    case 9:
+      // The events list, kept over restarts and pruned by age as the readings are.
+      return {"CREATE TABLE event_line (first_at BIGINT NOT NULL, at BIGINT NOT NULL, device TEXT NOT NULL, text TEXT "
+              "NOT NULL, problem INTEGER NOT NULL, repeats INTEGER NOT NULL)",
+              "CREATE INDEX event_line_at ON event_line (at)",
+              "CREATE INDEX event_line_first ON event_line (first_at)"};
     default:
       return {};
   }

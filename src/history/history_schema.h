@@ -10,7 +10,7 @@ namespace qz::history {
 
 enum class TDialect { SQLite, PostgreSQL };
 
-inline constexpr int kSchemaVersion = 8;
+inline constexpr int kSchemaVersion = 9;
 // The version whose rows are keyed by series and time in tables that are
 // their own index.
 inline constexpr int kCompactRowsVersion = 8;

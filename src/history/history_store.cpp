@@ -327,6 +327,11 @@ std::string THistoryStore::Write(const TBatch& batch) {
   QSqlQuery write(database);
   write.prepare(
       "INSERT INTO write_event (device_id, at, kind, object, written, result, read_back) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  // A line counted again replaces what was written of it.
+  QSqlQuery eventRepeat(database);
+  eventRepeat.prepare("UPDATE event_line SET at = ?, repeats = ? WHERE first_at = ? AND device = ? AND text = ?");
+  QSqlQuery eventLine(database);
+  eventLine.prepare("INSERT INTO event_line (first_at, at, device, text, problem, repeats) VALUES (?, ?, ?, ?, ?, ?)");
 
   bool done = true;
   // True when the statement changed a row.
@@ -382,6 +387,11 @@ std::string THistoryStore::Write(const TBatch& batch) {
   for (const TWrite& w : batch.Writes)
     run(write, {idOf(w.Device), static_cast<qlonglong>(w.At), WriteKindName(w.Kind),
                 Text(w.Object), Text(w.Written), Text(w.Result), Text(w.ReadBack)});
+  for (const TEventLine& e : batch.Events)
+    if (e.Repeats == 1 || !run(eventRepeat, {static_cast<qlonglong>(e.At), e.Repeats, static_cast<qlonglong>(e.FirstAt),
+                                             Text(e.Device), Text(e.Text)}))
+      run(eventLine, {static_cast<qlonglong>(e.FirstAt), static_cast<qlonglong>(e.At), Text(e.Device), Text(e.Text),
+                      e.Problem ? 1 : 0, e.Repeats});
 
   if (!done) {
     database.rollback();
@@ -471,6 +481,7 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
       if (ids.exec(QString("SELECT id FROM %1").arg(table)))
         while (ids.next()) round.Targets.push_back({of, ids.value(0).toLongLong()});
     }
+    round.Targets.push_back({TPruneTarget::EventLines, 0});
     pruning_ = std::move(round);
   }
   const auto run = [&](const QString& statement, const QVariantList& values) {
@@ -499,19 +510,24 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
     // time of the last one wanted, found through the index over the key and
     // time); a target is done when no more than asked for are left.
     const QVariant id = target.Id;
+    // key: the column the target's id is in; empty for a table that is one target.
     const auto batches = [&](const QString& table, const QString& key) {
+      const QString ofTarget = key.isEmpty() ? QString() : key + " = ? AND ";
+      const QVariantList targetId = key.isEmpty() ? QVariantList{} : QVariantList{id};
       for (;;) {
         const long wanted = mostRows - pruned.Rows;
         if (wanted <= 0) return false;
-        auto last = run(QString("SELECT at FROM %1 WHERE %2 = ? AND at < ? ORDER BY at LIMIT 1 OFFSET ?").arg(table, key),
-                          {id, round.Before, static_cast<qlonglong>(wanted - 1)});
+        auto last = run(QString("SELECT at FROM %1 WHERE %2at < ? ORDER BY at LIMIT 1 OFFSET ?").arg(table, ofTarget),
+                        targetId + QVariantList{round.Before, static_cast<qlonglong>(wanted - 1)});
         const bool more = last && last->next();
         const QVariant upTo = more ? last->value(0) : QVariant(round.Before - 1);
-        pruned.Rows += remove(QString("DELETE FROM %1 WHERE %2 = ? AND at <= ?").arg(table, key), {id, upTo});
+        pruned.Rows += remove(QString("DELETE FROM %1 WHERE %2at <= ?").arg(table, ofTarget), targetId + QVariantList{upTo});
         if (!more) return true;
       }
     };
-    if (target.Of == TPruneTarget::Series) {
+    if (target.Of == TPruneTarget::EventLines) {
+      if (!batches("event_line", {})) break;
+    } else if (target.Of == TPruneTarget::Series) {
       if (!batches("reading", "series_id")) break;
       // The slots wholly past the retention go with their readings.
       for (const TRollup& rollup : kRollups)
@@ -729,6 +745,23 @@ std::vector<TWrite> THistoryStore::Writes(const TDeviceKey& device, int64_t from
                       query.value(2).toString().toStdString(), query.value(3).toString().toStdString(),
                       query.value(4).toString().toStdString(), query.value(5).toString().toStdString()});
   return writes;
+}
+
+std::vector<TEventLine> THistoryStore::EventLines(int64_t since, int64_t before, size_t most) {
+  std::vector<TEventLine> lines;
+  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  query.prepare(
+      "SELECT first_at, at, device, text, problem, repeats FROM event_line WHERE at >= ? AND first_at < ? ORDER BY at "
+      "DESC LIMIT ?");
+  query.addBindValue(static_cast<qlonglong>(since));
+  query.addBindValue(static_cast<qlonglong>(before));
+  query.addBindValue(static_cast<qlonglong>(most));
+  if (!query.exec()) return lines;
+  while (query.next())
+    lines.push_back({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString().toStdString(),
+                     query.value(3).toString().toStdString(), query.value(4).toInt() != 0, query.value(5).toInt()});
+  std::reverse(lines.begin(), lines.end());
+  return lines;
 }
 
 std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, int64_t to,

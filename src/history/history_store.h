@@ -67,7 +67,7 @@ class THistoryStore {
   // is not a database or a damaged one, its check fails, or it holds no
   // history of this program.
   bool LastFailureIsDamage() const { return damaged_; }
-  // Deletes at most mostRows of the readings, pings and writes older than the
+  // Deletes at most mostRows of the readings, pings, writes and event lines older than the
   // retention, a series or a device at a time through the indexes that
   // serve it over time (never a scan of a whole table), and their hourly
   // rollups; once they are gone, an SQLite file gives the pages they took
@@ -104,6 +104,9 @@ class THistoryStore {
   // Round trips; a time-out is a point with a NaN value.
   std::vector<TPoint> Pings(const TDeviceKey& device, int64_t from, int64_t to);
   std::vector<TWrite> Writes(const TDeviceKey& device, int64_t from, int64_t to);
+  // The newest `most` lines of the events list first said before `before`
+  // and last since `since`, in time order.
+  std::vector<TEventLine> EventLines(int64_t since, int64_t before, size_t most);
   // Told before each part of an export is read how many of its parts are
   // read; false stops the export there.
   using TExportProgress = std::function<bool(size_t done, size_t parts)>;
@@ -176,9 +179,10 @@ class THistoryStore {
   std::map<long long, TLastTime> lastReadingAt_;
   std::map<long long, TLastTime> lastPingAt_;
   // The round of pruning under way: what is older than Before goes, target
-  // by target (a series' readings and rollups, a device's pings and writes).
+  // by target (a series' readings and rollups, a device's pings and writes,
+  // the events list).
   struct TPruneTarget {
-    enum { Series, Device } Of;  // a series' readings and rollups, or a device's pings and writes
+    enum { Series, Device, EventLines } Of;
     long long Id;
   };
   struct TPruneRound {

@@ -82,11 +82,25 @@ struct TWrite {
 };
 
 // A batch the window hands over at once: written in one transaction.
+// A line of the operator's events list: kept so that the list is shown
+// again after a restart. A line counted again (the same text within
+// seconds) is written again under its first time, with its count.
+struct TEventLine {
+  int64_t FirstAt = 0;
+  int64_t At = 0;  // of the last repeat
+  std::string Device;  // empty: about no device
+  std::string Text;
+  bool Problem = false;
+  int Repeats = 1;
+  bool operator==(const TEventLine&) const = default;
+};
+
 struct TBatch {
   std::vector<TReading> Readings;
   std::vector<TPing> Pings;
   std::vector<TWrite> Writes;
-  bool Empty() const { return Readings.empty() && Pings.empty() && Writes.empty(); }
+  std::vector<TEventLine> Events;
+  bool Empty() const { return Readings.empty() && Pings.empty() && Writes.empty() && Events.empty(); }
 };
 
 // One point of a plotted series.

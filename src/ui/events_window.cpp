@@ -1,7 +1,10 @@
 #include "events_window.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,18 +24,41 @@ TEventsWindow::TEventsWindow(const TEventLog& log, QWidget* parent) : QWidget(pa
   list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   list_->header()->setStretchLastSection(true);
+  lbEarlier_ = new QLabel(this);
+  lbEarlier_->setObjectName("lbEventsEarlier");
+  lbEarlier_->setContentsMargins(4, 2, 4, 2);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(list_);
-  for (const TEvent& event : log.Events()) Append(event);
+  layout->addWidget(lbEarlier_);
+  ShowLog(log);
   resize(720, 360);
+}
+
+void TEventsWindow::ShowLog(const TEventLog& log) {
+  list_->clear();
+  for (const TEvent& event : log.Events()) Append(event);
+  const auto earlier = std::find_if(log.Events().begin(), log.Events().end(), [](const TEvent& event) { return event.Earlier; });
+  lbEarlier_->setVisible(earlier != log.Events().end());
+  if (earlier != log.Events().end())
+    lbEarlier_->setText(tr("In grey: earlier sessions, kept in the history, from %1")
+                            .arg(QDateTime::fromMSecsSinceEpoch(earlier->FirstAtMs).toString(tr("yyyy-MM-dd HH:mm:ss"))));
 }
 
 void TEventsWindow::Append(const TEvent& event) {
   const bool following = list_->verticalScrollBar()->value() == list_->verticalScrollBar()->maximum();
   if (list_->topLevelItemCount() == static_cast<int>(TEventLog::kMostEvents)) delete list_->takeTopLevelItem(0);
   auto* item = new QTreeWidgetItem;
-  if (event.Problem) item->setForeground(2, QColor(192, 0, 0));
+  const QColor earlier(128, 128, 128);
+  if (event.Earlier) {
+    item->setForeground(0, earlier);
+    item->setForeground(1, earlier);
+  }
+  if (event.Problem)
+    item->setForeground(2, event.Earlier ? QColor(192, 110, 110) : QColor(192, 0, 0));
+  else if (event.Earlier)
+    item->setForeground(2, earlier);
   list_->addTopLevelItem(item);
   Show(item, event);
   if (following) list_->scrollToBottom();

@@ -1,10 +1,12 @@
 #pragma once
-// The events of the session in a list of their own (View > Events): newest
-// at the bottom, followed while the list is scrolled to its end.
+// The events in a list of their own (View > Events): newest at the bottom,
+// followed while the list is scrolled to its end; the lines of earlier
+// sessions, kept in the history, in grey before this session's.
 #include <QWidget>
 
 #include "event_log.h"
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -15,6 +17,8 @@ class TEventsWindow : public QWidget {
 
  public:
   explicit TEventsWindow(const TEventLog& log, QWidget* parent = nullptr);
+  // Shows the whole log again (the lines of earlier sessions came).
+  void ShowLog(const TEventLog& log);
   void Append(const TEvent& event);
   // The newest line was counted once more.
   void ShowRepeat(const TEvent& event);
@@ -23,6 +27,7 @@ class TEventsWindow : public QWidget {
   void Show(QTreeWidgetItem* item, const TEvent& event);
 
   QTreeWidget* list_ = nullptr;
+  QLabel* lbEarlier_ = nullptr;
 };
 
 }  // namespace qz::app

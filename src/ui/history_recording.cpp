@@ -12,6 +12,7 @@
 #include "history_recorder.h"
 #include "history_settings.h"
 #include "device_panel.h"
+#include "events_window.h"
 #include "fleet_watch.h"
 #include "history_window.h"
 #include "main_window.h"
@@ -19,6 +20,10 @@
 #include "text_file.h"
 
 namespace qz::app {
+
+// How far back the events list of earlier sessions is shown at a start
+// (within its bound of lines, and as long as the history keeps them).
+constexpr int64_t kEarlierEventsDays = 7;
 
 void TfrmMain::CreateHistory() {
   const char* password = std::getenv("QZ_HISTORY_PASSWORD");
@@ -30,6 +35,10 @@ void TfrmMain::CreateHistory() {
   historySettings_ = choice.Store;
   history_ = std::make_unique<history::THistoryRecorder>(*choice.Store,
                                                           [this](const QString& notice) { ShowNotice(notice); });
+  // The events list of this session so far is kept; the earlier sessions' come back.
+  const int64_t sessionStart = events_.Events().empty() ? history::NowMs() : events_.Events().front().FirstAtMs;
+  for (const TEvent& event : events_.Events()) RecordEvent(event);
+  LoadEarlierEvents(sessionStart);
   // The last session ended while the database did not answer.
   if (const TFileRead left = ReadFile(history::kUnwrittenHistoryFileName); left.Error.empty()) {
     ShowNotice(tr("History: %1 readings of the last session were not written (the database did not answer "
@@ -37,6 +46,28 @@ void TfrmMain::CreateHistory() {
                    .arg(QString::fromStdString(Trimmed(left.Bytes, " \r\n"))));
     std::remove(history::kUnwrittenHistoryFileName);
   }
+}
+
+void TfrmMain::RecordEvent(const TEvent& event) {
+  if (!history_) return;
+  history::TBatch batch;
+  batch.Events.push_back({event.FirstAtMs, event.AtMs, event.Device, event.Text, event.Problem, event.Repeats});
+  history_->Record(std::move(batch));
+}
+
+void TfrmMain::LoadEarlierEvents(int64_t before) {
+  // Through the recorder's connection: a second one would race it while it
+  // makes a new file or brings an older one up to date.
+  history_->ReadEventLines(before - kEarlierEventsDays * 24 * 3'600'000LL, before, TEventLog::kMostEvents,
+                           [this](std::vector<history::TEventLine> lines) {
+                             if (lines.empty()) return;
+                             std::vector<TEvent> earlier;
+                             for (history::TEventLine& line : lines)
+                               earlier.push_back({line.At, std::move(line.Device), std::move(line.Text), line.Problem,
+                                                  line.Repeats, line.FirstAt, true});
+                             events_.TakeEarlier(earlier);
+                             if (eventsWindow_) static_cast<TEventsWindow*>(eventsWindow_.data())->ShowLog(events_);
+                           });
 }
 
 void TfrmMain::StopHistory() {

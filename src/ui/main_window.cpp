@@ -437,6 +437,7 @@ void TfrmMain::LogEvent(const QString& text, bool problem) {
 
 void TfrmMain::LogDeviceEvent(const std::string& device, const QString& text, bool problem) {
   const TEvent& event = events_.Add({QDateTime::currentMSecsSinceEpoch(), device, text.toStdString(), problem});
+  RecordEvent(event);
   if (!eventsWindow_) return;
   auto* window = static_cast<TEventsWindow*>(eventsWindow_.data());
   if (events_.LastWasRepeat())

@@ -212,6 +212,11 @@ class TfrmMain : public QMainWindow, private TWindowServices {
                    const QString& readBack) override;
   void RecordPing(std::optional<int32_t> roundTripMs);
   void RecordHistory(history::TBatch&& batch) override;
+  // A line of the events list, new or counted again, kept for the next start.
+  void RecordEvent(const TEvent& event);
+  // Reads the events list's lines of earlier sessions (first said before
+  // `before`) off the window's thread and puts them before this session's.
+  void LoadEarlierEvents(int64_t before);
   void ShowHistory();
   void PingEchoReply(int status);
 

@@ -27,6 +27,8 @@ class TfrmMainTestSeam {
   TScan& Scan() const { return *window_.scan_; }
   const TTrapListener& Traps() const { return *window_.traps_; }
   TInventoryExport& Inventory() const { return *window_.inventory_; }
+  // What the window offers its parts (the fleet, the traps, the scan).
+  TWindowServices& Services() const { return window_; }
   void SetWorkState(TWorkState state) { window_.data_.WorkState = state; }
   bool Closing() const { return window_.closing_; }
   // The timer's next tick is tick number ticks + 1 (the 30th refreshes).

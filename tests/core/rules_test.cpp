@@ -156,6 +156,25 @@ TEST(EventLog, RepeatsWithinSecondsAreCountedOnOneLine) {
     EXPECT_EQ(log.Events().size(), step.Lines);
   }
   EXPECT_EQ(log.Events().front().AtMs, 12000) << "a counted line shows its last time";
+  EXPECT_EQ(log.Events()[1].FirstAtMs, 13000);
+}
+
+// The lines of earlier sessions go before this session's, as many of the
+// newest as the bound leaves room for.
+TEST(EventLog, EarlierSessionsLinesGoFirstWithinTheBound) {
+  const std::vector<TEvent> earlier{{10, "", "a", false}, {20, "", "b", false}, {30, "", "c", false}};
+  TEventLog log;
+  log.Add({100, "", "x", false});
+  log.TakeEarlier(earlier);
+  std::string order;
+  for (const TEvent& event : log.Events()) order += event.Text;
+  EXPECT_EQ(order, "abcx");
+  TEventLog full;
+  for (size_t i = 0; i + 1 < TEventLog::kMostEvents; ++i) full.Add({static_cast<int64_t>(100 + i), "", std::to_string(i), false});
+  full.TakeEarlier(earlier);
+  EXPECT_EQ(full.Events().size(), TEventLog::kMostEvents);
+  EXPECT_EQ(full.Events().front().Text, "c");
+  EXPECT_EQ(full.Dropped(), 2u);
 }
 
 TEST(SysDescr, SplitsLanInterfaceAndType) {

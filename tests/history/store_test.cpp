@@ -78,7 +78,7 @@ class StoreTest : public ::testing::TestWithParam<TDialect> {
       // Every test starts on an empty history.
       THistoryStore cleaner(settings_);
       ASSERT_EQ(cleaner.Open(), "");
-      for (const char* table : {"write_event", "reading", "ping", "series", "device"})
+      for (const char* table : {"write_event", "reading", "ping", "series", "device", "event_line"})
         QSqlQuery(QSqlDatabase::database(QSqlDatabase::connectionNames().last())).exec(QString("DELETE FROM ") + table);
     } else {
       settings_.File = dir_.File("QZhistory.db");
@@ -233,6 +233,35 @@ TEST_P(StoreTest, RetentionPrunesWhatIsOlder) {
   };
   EXPECT_EQ(counted(store.Buckets(kStation, TSampleKind::Value, "Temp., C", kMidnight - 100 * kDay, kMidnight, 100)), 1);
   EXPECT_EQ(counted(store.PingBuckets(kStation, kMidnight - 100 * kDay, kMidnight, 100)), 1);
+}
+
+// The events list of earlier sessions: a line counted again is one line with
+// its count, the newest lines are read back in time order, those of this
+// session are left out, and retention prunes them by age.
+TEST_P(StoreTest, TheEventsListIsKeptWithItsCountsAndPrunedByAge) {
+  settings_.RetentionDays = 90;
+  THistoryStore store(settings_);
+  ASSERT_EQ(store.Open(), "");
+  const TEventLine old{kMidnight - 91 * kDay, kMidnight - 91 * kDay, "", "History: the file was set aside", true, 1};
+  TEventLine flapping{kMidnight - kDay, kMidnight - kDay, "Hall 2 (127.0.0.14)", "no answer", true, 1};
+  const TEventLine unicode{kMidnight - 1000, kMidnight - 1000, "Щит (127.0.0.15)", "Трап «авария» 1 of 1.3.6", false, 1};
+  const TEventLine thisSession{kMidnight + 5, kMidnight + 5, "", "History: recording again", false, 1};
+  const auto lines = [](std::vector<TEventLine> events) {
+    TBatch batch;
+    batch.Events = std::move(events);
+    return batch;
+  };
+  ASSERT_EQ(store.Write(lines({old, flapping})), "");
+  flapping.At += 3000;
+  flapping.Repeats = 2;
+  ASSERT_EQ(store.Write(lines({flapping})), "");
+  flapping.At += 3000;
+  flapping.Repeats = 3;
+  ASSERT_EQ(store.Write(lines({flapping, unicode, thisSession})), "");
+  EXPECT_EQ(store.EventLines(kMidnight - 100 * kDay, kMidnight, 10), (std::vector<TEventLine>{old, flapping, unicode}));
+  EXPECT_EQ(store.EventLines(kMidnight - 100 * kDay, kMidnight, 1), (std::vector<TEventLine>{unicode}));
+  EXPECT_EQ(store.Prune(kMidnight), 1);
+  EXPECT_EQ(store.EventLines(0, kMidnight + kDay, 10), (std::vector<TEventLine>{flapping, unicode, thisSession}));
 }
 
 TEST_P(StoreTest, RetentionGoesAFewRowsAtATimeAndKeepsWhatComesBetween) {

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeWidget>
 
 #include "history_generator.h"
 #include "history_recorder.h"
@@ -429,6 +430,41 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
   QTest::keyClick(history->findChild<QChartView*>("chHistory"), Qt::Key_Home);
   ASSERT_TRUE(WaitUntil([&] { return !history->Loading() && info->text().startsWith("14400 readings, 86400 pings"); }))
       << info->text().toStdString();
+}
+
+// The events list is the operator's log: what a session said comes back at
+// the next start, counted lines with their counts, in grey before the new
+// session's lines.
+TEST_F(HistoryTest, TheEventsListComesBackAfterARestart) {
+  // As the fleet and the trap listener tell the window.
+  const auto services = [&]() -> qz::app::TWindowServices& { return Seam().Services(); };
+  Open();
+  services().LogDeviceEvent("Hall 2 (127.0.0.14)", "no answer", true);
+  services().LogDeviceEvent("Hall 2 (127.0.0.14)", "no answer", true);
+  services().LogDeviceEvent("", "Трап «авария» от щита", false);
+  Seam().FlushHistory();
+  window_.reset();
+  Start(SettingsFile("127.0.0.150", "127.0.0.152", "false", "100", "2", "false"));  // the same files
+  window_->findChild<QAction*>("itmEvents")->trigger();
+  auto* events = Control<QTreeWidget>("lvEvents");
+  const auto lineOf = [&](const QString& text) {
+    for (int row = 0; row < events->topLevelItemCount(); ++row)
+      if (events->topLevelItem(row)->text(2) == text) return row;
+    return -1;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return lineOf("no answer (2 times)") >= 0; }));
+  const int counted = lineOf("no answer (2 times)");
+  EXPECT_EQ(events->topLevelItem(counted)->text(1), "Hall 2 (127.0.0.14)");
+  EXPECT_EQ(lineOf("Трап «авария» от щита"), counted + 1);
+  EXPECT_EQ(events->topLevelItem(counted + 1)->text(1), "");
+  EXPECT_EQ(events->topLevelItem(counted)->foreground(0).color(), QColor(128, 128, 128));
+  EXPECT_TRUE(Control<QLabel>("lbEventsEarlier")->isVisibleTo(events->window()));
+  // This session's lines follow, in the list's usual colour.
+  services().LogDeviceEvent("", "after the restart", false);
+  const int after = lineOf("after the restart");
+  EXPECT_EQ(after, events->topLevelItemCount() - 1);
+  EXPECT_GT(after, counted + 1);
+  EXPECT_NE(events->topLevelItem(after)->foreground(0).color(), QColor(128, 128, 128));
 }
 
 // A history server that hangs in the middle of the session: the window keeps
