@@ -331,8 +331,8 @@ TEST_F(SafetyTest, AFailedWriteSaysWhy) {
   EXPECT_EQ(output->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
   // The box goes back to what the device kept.
   EXPECT_EQ(output->currentIndex(), held);
-  EXPECT_TRUE(Control<QLabel>("lbNotice")->text().startsWith("Output not written: the device "))
-      << Control<QLabel>("lbNotice")->text().toStdString();
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(),
+            "Output not written: the object cannot be written or does not exist (noSuchName)");
   // The state stays said, and the notice goes after a few seconds.
   EXPECT_EQ(Control<QStatusBar>("sbState")->currentMessage(), "state Idle");
   EXPECT_TRUE(WaitUntil([&] { return Control<QLabel>("lbNotice")->text().isEmpty(); }, 6000));
