@@ -83,7 +83,8 @@ sed -i '6s/.*/750\r/' "$folder/QZexplorer.ini"
 for par in QZ120.par QZ300.par; do
   printf 'A\tNew alarm\t1.3.6.1.4.1.98361.2.2.8.0\r\n' >>"$root/usr/share/qz-explorer/DeviceFiles/$par"
 done
-users_files() { (cd "$folder" && find . -type f ! -name QZ300.par ! -name .installed -exec sha256sum {} + | sort); }
+# The history is the program's own record (it keeps what each start said).
+users_files() { (cd "$folder" && find . -type f ! -name QZ300.par ! -name .installed ! -name 'QZhistory.db*' -exec sha256sum {} + | sort); }
 before="$(users_files)"
 start_as_user
 after="$(users_files)"
