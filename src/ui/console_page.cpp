@@ -65,6 +65,8 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
     });
 }
 
+void TConsolePage::GrowWith(QWidget* container) { FollowResize(mmScreen, container, kWiden | kHeighten); }
+
 TConsolePage::~TConsolePage() = default;
 
 void TConsolePage::ConnectClick() {

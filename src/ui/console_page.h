@@ -41,6 +41,8 @@ class TConsolePage {
   // Ends the session, and a connect that still waits (the window closes).
   void Disconnect();
   telnet::TTelnetClient& Client() { return *client_; }
+  // The console grows with container (and tells the device its new size).
+  void GrowWith(QWidget* container);
   // Appends what the sessions receive to the file at path, until StopLog;
   // a file that cannot be opened is said in the status bar.
   void StartLog(const QString& path);

@@ -308,12 +308,14 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
       }
       case RecordKind::MeasuredValue: {
         auto* value = new QLineEdit(gbMeas);
-        // Wide enough for five digits at any font (the frame and margins take 8 pixels).
+        value->setStyleSheet(kValueBoxStyle);
+        // Wide enough for five digits at any font (the frame and margins take
+        // 8 pixels), a style sheet's too, which comes with the polish.
+        value->ensurePolished();
         const int width = std::max(S(40), value->fontMetrics().horizontalAdvance("00000") + S(8));
         value->setGeometry(S(record.Left), S(record.Top), width, S(21));
         value->setReadOnly(true);
         value->setFocusPolicy(Qt::ClickFocus);
-        value->setStyleSheet(kValueBoxStyle);
         value->show();
         QLabel* caption = layout_.Label(gbMeas, window_.Shown(record.Name), 0, record.Top + 2);
         caption->move(value->geometry().right() + 1 + S(4), caption->y());

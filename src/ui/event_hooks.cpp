@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QWidget>
 
 namespace qz::app {
@@ -9,9 +10,10 @@ namespace {
 
 class EventHook : public QObject {
  public:
-  EventHook(QWidget* widget, std::function<bool(QEvent*)> filter)
-      : QObject(widget), filter_(std::move(filter)) {
-    widget->installEventFilter(this);
+  // Filters the events of watched; goes with owner (watched, unless given).
+  EventHook(QWidget* watched, std::function<bool(QEvent*)> filter, QObject* owner = nullptr)
+      : QObject(owner ? owner : watched), filter_(std::move(filter)) {
+    watched->installEventFilter(this);
   }
 
  protected:
@@ -48,6 +50,24 @@ void OnExit(QWidget* widget, std::function<void()> handler) {
 void IgnoreWheelUnlessFocused(QWidget* widget) {
   widget->setFocusPolicy(Qt::StrongFocus);
   new EventHook(widget, [widget](QEvent* event) { return event->type() == QEvent::Wheel && !widget->hasFocus(); });
+}
+
+void FollowResize(QWidget* widget, QWidget* container, int follow) {
+  const QRect placed = widget->geometry();
+  const QSize containerPlaced = container->size();
+  new EventHook(
+      container,
+      [=](QEvent* event) {
+        if (event->type() != QEvent::Resize) return false;
+        const QSize grown = (container->size() - containerPlaced).expandedTo(QSize(0, 0));
+        QRect now = placed;
+        if (follow & kWiden) now.setWidth(placed.width() + grown.width());
+        if (follow & kHeighten) now.setHeight(placed.height() + grown.height());
+        if (follow & kMoveDown) now.moveTop(placed.top() + grown.height());
+        widget->setGeometry(now);
+        return false;
+      },
+      widget);
 }
 
 void OnKeyPress(QWidget* widget, std::function<bool(const QKeyEvent&)> discard) {

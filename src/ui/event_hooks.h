@@ -22,6 +22,13 @@ void OnKeyPress(QWidget* widget, std::function<bool(const QKeyEvent&)> discard);
 // to it (for a list that sends to a device, that would be a write nobody chose).
 void IgnoreWheelUnlessFocused(QWidget* widget);
 
+// As container grows past the size it has now, widget grows with it as much
+// (wider, taller) or moves down with its lower edge, from where it is now: a
+// window laid out at one size keeps its arrangement, and the growing parts
+// take the room.
+enum TFollow { kWiden = 1, kHeighten = 2, kMoveDown = 4 };
+void FollowResize(QWidget* widget, QWidget* container, int follow);
+
 // Whether the key press produces a character (as opposed to moving the
 // caret or the focus).
 bool TypesCharacter(const QKeyEvent& event);

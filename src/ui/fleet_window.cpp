@@ -1,6 +1,8 @@
 #include "fleet_window.h"
 
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -125,7 +127,8 @@ QVariant TFleetTableModel::data(const QModelIndex& index, int role) const {
       return Text(row, column);
     case Qt::ToolTipRole:
       if (column == State) return NotFoundText(row);
-      return column == Alarms || column == Values ? Text(row, column) : QVariant();
+      return column == Alarms || column == Values || column == Name || column == Location ? Text(row, column)
+                                                                                          : QVariant();
     case Qt::DecorationRole:
       return column == State && row.Polled ? FleetMarkDot(row.Mark, 14, false) : QVariant();
     case Qt::ForegroundRole:
@@ -261,8 +264,12 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
         QString::fromStdString(NotFoundWords("2000-01-01 00:00", {}, SaidInWindow))})
     stateWidth = std::max(stateWidth, fontMetrics().horizontalAdvance(state) + 3 * em);
   table_->setColumnWidth(TFleetTableModel::State, std::max(table_->columnWidth(TFleetTableModel::State), stateWidth));
-  table_->setColumnWidth(TFleetTableModel::Name, 11 * em);
-  table_->setColumnWidth(TFleetTableModel::Location, 8 * em);
+  // Names and locations as long as the fleet's longest, within a bound
+  // (a longer one is elided and shown whole as the cell's tooltip).
+  for (const auto& [column, least] : {std::pair{TFleetTableModel::Name, 11}, std::pair{TFleetTableModel::Location, 8}}) {
+    table_->resizeColumnToContents(column);
+    table_->setColumnWidth(column, std::clamp(table_->columnWidth(column), least * em, 24 * em));
+  }
   table_->setColumnWidth(TFleetTableModel::Alarms, 12 * em);
   table_->setColumnWidth(TFleetTableModel::Values, 20 * em);
 }

@@ -21,6 +21,12 @@ double LayoutScale(const QFont& font) {
   return std::max(1.0, QFontMetricsF(font).horizontalAdvance(kProbe) / kProbeWidthAsLaidOut);
 }
 
+QFont ShownFont() {
+  QLabel probe;
+  probe.ensurePolished();
+  return probe.font();
+}
+
 QLabel* TLayout::Label(QWidget* parent, const QString& caption, int left, int top) const {
   auto* label = new QLabel(caption, parent);
   label->adjustSize();
@@ -57,9 +63,10 @@ QGroupBox* TLayout::Group(QWidget* parent, const char* name, const QString& titl
   return box;
 }
 
-void TLayout::Separator(QWidget* parent, const char* name, int top) const {
+QFrame* TLayout::Separator(QWidget* parent, const char* name, int top) const {
   auto* panel = Place(new QFrame(parent), name, 0, top, 652, 5);
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  return panel;
 }
 
 }  // namespace qz::app

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -14,6 +15,9 @@ class QLineEdit;
 namespace qz::app {
 
 double LayoutScale(const QFont& font);
+// The font a label is shown in: the application's, or the one a style sheet
+// sets (which the application's font does not tell).
+QFont ShownFont();
 
 inline int Scaled(int pixels, double scale) { return static_cast<int>(pixels * scale + 0.5); }
 
@@ -42,7 +46,7 @@ class TLayout {
   QLineEdit* Edit(QWidget* parent, const char* name, int left, int top, int width, bool readOnly = false) const;
   QGroupBox* Group(QWidget* parent, const char* name, const QString& title, int left, int top, int width, int height,
                    bool centred = false) const;
-  void Separator(QWidget* parent, const char* name, int top) const;
+  QFrame* Separator(QWidget* parent, const char* name, int top) const;
 
  private:
   double scale_;

@@ -22,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -60,7 +61,28 @@ std::string GetVersion() {
          std::to_string(kVersionRelease);
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), layout_(font()) {
+namespace {
+
+// What a window manager's frame and title bar add around the window, at most
+// as desktops draw them.
+constexpr int kFrameAllowance = 16;
+constexpr int kTitleBarAllowance = 40;
+
+// The window's content, laid out at one size (its minimum): on a screen too
+// small for it (a scale factor of 2 on a laptop) it scrolls; a larger window
+// gives it the room.
+class TScrolledClient : public QScrollArea {
+ public:
+  explicit TScrolledClient(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+  }
+  QSize sizeHint() const override { return widget() ? widget()->minimumSize() : QScrollArea::sizeHint(); }
+};
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), layout_(ShownFont()) {
   setObjectName("frmMain");
   CreateControls();
   CreateMenu();
@@ -80,15 +102,16 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::CreateControls() {
-  auto* client = new QWidget(this);
+  auto* scrolled = new TScrolledClient(this);
+  scrolled->setObjectName("scClient");
+  auto* client = new QWidget;
   client->setObjectName("client");
-  client->setFixedSize(layout_.S(652), layout_.S(678));
-  setCentralWidget(client);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  client->resize(layout_.S(652), layout_.S(678));
+  client->setMinimumSize(client->size());
+  scrolled->setWidget(client);
+  setCentralWidget(scrolled);
 
-  layout_.Separator(client, "Panel3", 0);
+  FollowResize(layout_.Separator(client, "Panel3", 0), client, kWiden);
   gbDevSel = layout_.Group(client, "gbDevSel", tr(" Select device "), 0, 8, 650, 81);
   cbAdrIP = layout_.Place(new QComboBox(gbDevSel), "cbAdrIP", 8, 32, 129);
   cbSysName = layout_.Place(new QComboBox(gbDevSel), "cbSysName", 144, 32, 233);
@@ -107,7 +130,7 @@ void TfrmMain::CreateControls() {
   finder->setFilterMode(Qt::MatchContains);
   finder->setMaxVisibleItems(12);
   edFindDevice->setCompleter(finder);
-  layout_.Separator(client, "Panel1", 94);
+  FollowResize(layout_.Separator(client, "Panel1", 94), client, kWiden);
 
   PageControl = layout_.Place(new QTabWidget(client), "PageControl", 2, 104, 648, 457);
   QFont bold = PageControl->tabBar()->font();
@@ -122,7 +145,7 @@ void TfrmMain::CreateControls() {
   PageControl->addTab(tsManage, tr("Manage"));
   PageControl->addTab(tsTelnet, tr("Telnet"));
   PageControl->addTab(tsSettings, tr("Settings"));
-  layout_.Separator(client, "Panel2", 566);
+  FollowResize(layout_.Separator(client, "Panel2", 566), client, kWiden | kMoveDown);
 
   // Ends above the status bar, which would otherwise cover its lower frame.
   gbDevInfo = layout_.Group(client, "gbDevInfo", tr(" Device info "), 8, 576, 641, 82);
@@ -177,6 +200,12 @@ void TfrmMain::CreateControls() {
   scan_ = std::make_unique<TScan>(settings_->Scan(), static_cast<TWindowServices&>(*this),
                                   [this] { return fleet_ && fleet_->CycleRunning(); });
   PageControl->setCurrentWidget(tsSettings);
+  // A larger window gives the pages (and the console) the room; what is
+  // below them stays below them.
+  FollowResize(PageControl, client, kWiden | kHeighten);
+  console_->GrowWith(client);
+  FollowResize(gbDevInfo, client, kMoveDown);
+  FollowResize(sbState, client, kWiden | kMoveDown);
 
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
@@ -299,11 +328,14 @@ void TfrmMain::FormCreate() {
   traps_->Start();
   if (FleetSettingsFrom(data_.Conf).Open) QTimer::singleShot(0, this, [this] { ShowFleet(); });
 
-  adjustSize();
-  // A fixed single border: the layout is drawn for this one size.
-  setFixedSize(size());
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  // As laid out, on the screen: on a smaller one the content scrolls, and
+  // the title bar and the menu stay within reach.
+  resize(sizeHint());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    resize(size().boundedTo(room.size() - QSize(kFrameAllowance, kTitleBarAllowance)));
+    move(room.center() - rect().center());
+  }
   if (!settingsError.empty())
     QTimer::singleShot(0, this, [this, settingsError] {
       HandleException(this, EConvertError(settingsError));

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -205,15 +207,16 @@ TEST_F(WindowTest, TickingPingShowsAndStoresIt) {
             SettingsFile("127.0.0.1", "127.0.0.2", "true", "100", "2", "true"));
 }
 
-TEST_F(WindowTest, TheWindowKeepsItsSize) {
+// On a desktop's screen the window opens at the size it is laid out for,
+// its whole content in view; the operator may make it larger.
+TEST_F(WindowTest, TheWindowOpensAsLaidOutAndMayGrow) {
   Start(SettingsFile("127.0.0.1", "127.0.0.2"));
-  const QSize size = window_->size();
-  window_->resize(900, 800);
-  window_->showMaximized();
-  QTest::qWait(50);
-  EXPECT_EQ(window_->size(), size);
-  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
-  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  const auto* client = Control<QWidget>("client");
+  EXPECT_EQ(client->size(), client->minimumSize());
+  const auto* scrolled = Control<QScrollArea>("scClient");
+  EXPECT_FALSE(scrolled->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(scrolled->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(window_->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 TEST_F(WindowTest, TheStatusBarCoversNoControlAndShowsTheState) {

@@ -12,9 +12,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTableView>
 
+#include "console_screen.h"
+#include "fleet_window.h"
 #include "history_window.h"
 #include "interface_translation.h"
 #include "window_fixture.h"
@@ -29,12 +35,12 @@ constexpr char kLayoutLab[] = R"(
 type = QZ300
 firmware = SNMP station vers. 2.10
 name = Main distribution
-location = Hall A
+location = Substation 4, hall A, rack 12
 set 1.3.6.1.4.1.98361.3.3.6.0 = 1420
 set 1.3.6.1.4.1.98361.3.3.2.0 = 231
 )";
 
-const std::string kList = kListHeader + "127.0.0.240\tMain distribution\tHall A\tQZ300\tSNMP station vers. 2.10 \r\n";
+const std::string kList = kListHeader + "127.0.0.240\tMain distribution\tSubstation 4, hall A, rack 12\tQZ300\tSNMP station vers. 2.10 \r\n";
 
 // What of a widget its parent cuts off, or a sibling control covers.
 std::string Clipping(const QWidget* widget) {
@@ -110,17 +116,29 @@ std::vector<std::string> CutTexts(const QWidget* top) {
   return cut;
 }
 
+// The desktop's font, or one a style sheet sets (the application's font
+// then stays as it was).
+struct FontChoice {
+  int Points;
+  bool ByStyleSheet;
+};
+
 class LayoutTest : public WithSuiteLab<kLayoutLab, WindowTest>,
-                   public ::testing::WithParamInterface<std::tuple<app::TInterfaceLanguage, int>> {
+                   public ::testing::WithParamInterface<std::tuple<app::TInterfaceLanguage, FontChoice>> {
  protected:
-  void UseFont(int points) {
+  void UseFont(FontChoice choice) {
+    if (choice.ByStyleSheet) {
+      qApp->setStyleSheet(QString("* { font-family: \"DejaVu Sans\"; font-size: %1pt; }").arg(choice.Points));
+      return;
+    }
     QFont font("DejaVu Sans");
-    font.setPointSize(points);
+    font.setPointSize(choice.Points);
     QApplication::setFont(font);
   }
   void TearDown() override {
     window_.reset();
     translation_.reset();
+    qApp->setStyleSheet({});
     QApplication::setFont(font_);
   }
   QFont font_ = QApplication::font();
@@ -131,8 +149,9 @@ class LayoutTest : public WithSuiteLab<kLayoutLab, WindowTest>,
 }  // namespace
 
 std::string LanguageAndPoints(const ::testing::TestParamInfo<LayoutTest::ParamType>& info) {
+  const FontChoice font = std::get<1>(info.param);
   return std::string(std::get<0>(info.param) == app::TInterfaceLanguage::Russian ? "ru" : "en") +
-         std::to_string(std::get<1>(info.param)) + "pt";
+         std::to_string(font.Points) + (font.ByStyleSheet ? "ptStyleSheet" : "pt");
 }
 
 TEST_P(LayoutTest, EveryTextIsShownWhole) {
@@ -189,16 +208,51 @@ TEST_P(LayoutTest, TheOtherWindowsShowTheirTextsWhole) {
     ASSERT_TRUE(other && other->isVisible()) << name;
     EXPECT_EQ(CutTexts(other), std::vector<std::string>{}) << name;
   }
+  // The fleet's name and location shown whole in their columns.
+  const auto* fleet = window_->findChild<QTableView*>("tvFleet");
+  ASSERT_NE(fleet, nullptr);
+  for (const int column : {app::TFleetTableModel::Name, app::TFleetTableModel::Location}) {
+    const QString text = fleet->model()->index(0, column).data().toString();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_TRUE(Fits(fleet, text, fleet->columnWidth(column) - 2 * fleet->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2))
+        << text.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, LayoutTest,
                          ::testing::Combine(::testing::Values(app::TInterfaceLanguage::English,
                                                               app::TInterfaceLanguage::Russian),
-                                            ::testing::Values(9, 10, 11, 12)),
+                                            ::testing::Values(FontChoice{9, false}, FontChoice{10, false},
+                                                              FontChoice{11, false}, FontChoice{12, false},
+                                                              FontChoice{12, true})),
                          LanguageAndPoints);
 
 TEST_F(WindowTest, TheUsualWindowFitsA1280By800Screen) {
   Start(SettingsFile("127.0.0.1", "127.0.0.1"));
   EXPECT_LE(window_->frameGeometry().width(), 1280);
   EXPECT_LE(window_->sizeHint().height() + 40, 800);  // a title bar's worth left
+}
+
+// A larger window gives the pages and the console the room, and the console
+// takes more lines; what is below the pages stays below them, whole.
+TEST_F(WindowTest, TheWindowGrowsAndTheConsoleWithIt) {
+  Start(SettingsFile("127.0.0.1", "127.0.0.1"));
+  auto* pages = Control<QTabWidget>("PageControl");
+  auto* console = Control<TConsoleScreen>("mmScreen");
+  auto* info = Control<QGroupBox>("gbDevInfo");
+  const QSize pagesBefore = pages->size();
+  const QSize consoleLines = console->SizeInCharacters();
+  const int infoBelow = info->y() - pages->geometry().bottom();
+  pages->setCurrentWidget(Control<QWidget>("tsTelnet"));
+  window_->resize(window_->size() + QSize(200, 150));
+  QApplication::processEvents();
+  EXPECT_EQ(pages->size(), pagesBefore + QSize(200, 150));
+  EXPECT_GT(console->SizeInCharacters().height(), consoleLines.height() + 5);
+  EXPECT_EQ(info->y() - pages->geometry().bottom(), infoBelow);
+  EXPECT_LE(Control<QStatusBar>("sbState")->geometry().bottom(), Control<QWidget>("client")->height());
+  // Smaller than laid out, the window scrolls its content, which keeps its size.
+  window_->resize(400, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(pages->size(), pagesBefore);
+  EXPECT_TRUE(Control<QScrollArea>("scClient")->verticalScrollBar()->isVisible());
 }
