@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -330,11 +331,18 @@ void TfrmMain::FormCreate() {
 
   // As laid out, on the screen: on a smaller one the content scrolls, and
   // the title bar and the menu stay within reach.
-  resize(sizeHint());
+  QSize wanted = sizeHint();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect room = screen->availableGeometry();
-    resize(size().boundedTo(room.size() - QSize(kFrameAllowance, kTitleBarAllowance)));
-    move(room.center() - rect().center());
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size() - QSize(kFrameAllowance, kTitleBarAllowance);
+    // A scroll bar one way takes room the other way, which it must not cut.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (wanted.height() > room.height()) wanted.rwidth() += scrollBar;
+    if (wanted.width() > room.width()) wanted.rheight() += scrollBar;
+    resize(wanted.boundedTo(room));
+    move(available.center() - rect().center());
+  } else {
+    resize(wanted);
   }
   if (!settingsError.empty())
     QTimer::singleShot(0, this, [this, settingsError] {
