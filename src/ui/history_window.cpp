@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -464,7 +465,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       rings->setName(tr("Outside its limits"));
       rings->setMarkerSize(9);
       rings->setPen(QPen(kOutsideLimitsColour, 2));
-      rings->setBrush(Qt::NoBrush);
+      rings->setBrush(QColor(kOutsideLimitsColour.red(), kOutsideLimitsColour.green(), kOutsideLimitsColour.blue(), 50));
       chart->addSeries(rings);
       rings->attachAxis(time);
       rings->attachAxis(entry->second.Axis);
@@ -484,11 +485,37 @@ void THistoryWindow::Show(const TLoaded& loaded) {
   // LEDs there are; each unit's values stand above them, up to near the top.
   const double ledShare = loaded.Leds.empty() ? 0.0 : std::clamp(0.06 * static_cast<double>(loaded.Leds.size()), 0.3, 0.6);
   constexpr double kTop = 0.92;
+  // QtCharts squeezes the axes beside the plot into a share of its width,
+  // and squeezed, their numbers run into each other and into the LEDs'
+  // names: the units' axes that do not fit that share are left out (their
+  // readings are in the tooltips), the first unit's always shown.
+  const QFontMetrics labels(lanes->labelsFont());
+  const int axisGap = labels.horizontalAdvance("mm");
+  int besidePlot = 0;
+  for (const auto& [object, runs] : loaded.Leds)
+    besidePlot = std::max(besidePlot, labels.horizontalAdvance(QString::fromStdString(object)) + axisGap);
+  const int roomBesidePlot = chartView_->width() * 3 / 10;
+  bool unitShown = false;
   for (auto& [unit, entry] : units) {
     span = std::max(entry.High - entry.Low, 1.0);
     const double whole = span / (kTop - ledShare - 0.03);
     const double bottom = entry.Low - (ledShare + 0.03) * whole;
     entry.Axis->setRange(bottom, bottom + whole);
+    // The unit beside each number, not as the axis's title: with several
+    // axes side by side QtCharts draws a title over its neighbour's numbers.
+    entry.Axis->setTitleVisible(false);
+    const int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(whole))), 0, 3);
+    const QString unitText = unit.empty() ? QString() : " " + QString::fromStdString(unit);
+    // (The numbers are localized, and then the text after the number's
+    // format stands as it is: a "%" needs no doubling.)
+    entry.Axis->setLabelFormat(QString("%.%1f").arg(decimals) + unitText);
+    int width = 0;
+    for (const double end : {bottom, bottom + whole})
+      width = std::max(width, labels.horizontalAdvance(QLocale().toString(end, 'f', decimals) + unitText) + axisGap);
+    entry.Axis->setVisible(!unitShown || besidePlot + width <= roomBesidePlot);
+    if (!entry.Axis->isVisible()) continue;
+    besidePlot += width;
+    unitShown = true;
   }
   // Writes are marked above the first unit's values.
   if (!units.empty()) {
