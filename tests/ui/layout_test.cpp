@@ -173,6 +173,13 @@ TEST_P(LayoutTest, EveryTextIsShownWhole) {
       EXPECT_LE(choices->fontMetrics().horizontalAdvance(choices->itemText(i)), FieldWidth(choices))
           << choices->itemText(i).toStdString();
   }
+  // The status bar's texts have their height.
+  const auto* bar = Control<QStatusBar>("sbState");
+  EXPECT_GE(bar->contentsRect().height(), bar->fontMetrics().height());
+  for (const QLabel* label : bar->findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    EXPECT_GE(label->height(), label->fontMetrics().height()) << label->objectName().toStdString();
+  }
   // The window grows with the font, never below its usual size.
   EXPECT_GE(window_->findChild<QWidget*>("client")->width(), 652);
 }
