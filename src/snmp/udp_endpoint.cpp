@@ -106,8 +106,10 @@ ByteString TUdpEndpoint::ReadDatagram(int count) {
     lastError_ = qz::LastSocketError();
     return {};
   }
-  remote_ = sender;
-  remoteLength_ = senderLength;
+  // Whoever sent it, the retries still go to the device: a stray datagram
+  // must not take them, and the community they carry, elsewhere.
+  sender_ = sender;
+  senderLength_ = senderLength;
   buffer.resize(static_cast<size_t>(received));
   return buffer;
 }
@@ -137,8 +139,8 @@ ByteString TUdpEndpoint::ReceiveDatagram(int32_t timeoutMs) {
 
 std::string TUdpEndpoint::PeerAddressText() const {
   char host[NI_MAXHOST] = {};
-  if (remoteLength_ == 0 ||
-      getnameinfo(reinterpret_cast<const sockaddr*>(&remote_), remoteLength_, host, sizeof host,
+  if (senderLength_ == 0 ||
+      getnameinfo(reinterpret_cast<const sockaddr*>(&sender_), senderLength_, host, sizeof host,
                   nullptr, 0, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
     return {};
   return host;

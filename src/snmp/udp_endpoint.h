@@ -26,6 +26,8 @@ class TUdpEndpoint {
   void OpenTo(const std::string& host, const std::string& port);
   void SendDatagram(const ByteString& data);
   ByteString ReceiveDatagram(int32_t timeoutMs);
+  // The address the last datagram came from (an agent may answer from
+  // another of its addresses); what is sent still goes to the one opened.
   std::string PeerAddressText() const;
   int32_t LastError() const { return lastError_; }
 
@@ -37,6 +39,8 @@ class TUdpEndpoint {
   qz::TSocketHandle handle_ = qz::kNoSocket;
   sockaddr_storage remote_{};
   socklen_t remoteLength_ = 0;
+  sockaddr_storage sender_{};
+  socklen_t senderLength_ = 0;
   int32_t lastError_ = 0;
 };
 

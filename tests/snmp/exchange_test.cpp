@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +129,43 @@ TEST(UdpEndpoint, UnresolvableHostFailsAtTheSend) {
   endpoint.OpenTo("no host here!", "161");
   endpoint.SendDatagram("x");
   EXPECT_NE(endpoint.LastError(), 0);
+}
+
+// A datagram from a stranger while the device is silent never takes the
+// retries (and the community they carry) to the stranger; the sender of
+// what came is still told.
+TEST(UdpEndpoint, RetriesGoToTheDeviceWhateverArrives) {
+  if (const std::string why = qz::test::LoopbackAddressesShared(); !why.empty()) GTEST_SKIP() << why;
+  const qz::TSocketHandle device = BoundSocket(SOCK_DGRAM, "127.0.0.40", 0);
+  const qz::TSocketHandle stranger = BoundSocket(SOCK_DGRAM, "127.0.0.41", 0);
+  ASSERT_NE(device, kNoSocket);
+  ASSERT_NE(stranger, kNoSocket);
+  sockaddr_in deviceAddress{};
+  socklen_t length = sizeof deviceAddress;
+  ASSERT_EQ(getsockname(device, reinterpret_cast<sockaddr*>(&deviceAddress), &length), 0);
+  TUdpEndpoint endpoint;
+  endpoint.OpenTo("127.0.0.40", std::to_string(ntohs(deviceAddress.sin_port)));
+  // What arrives at a peer within a short wait, and from where.
+  const auto received = [](qz::TSocketHandle peer) -> std::optional<sockaddr_in> {
+    if (qz::WaitForSocket(peer, qz::TSocketWait::Readable, 500) <= 0) return std::nullopt;
+    char buffer[64];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    if (qz::ReceiveDatagram(peer, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&from), &fromLength) < 0)
+      return std::nullopt;
+    return from;
+  };
+  endpoint.SendDatagram("first try");
+  const auto session = received(device);
+  ASSERT_TRUE(session.has_value());
+  ASSERT_GE(qz::SendDatagram(stranger, "stray", 5, reinterpret_cast<const sockaddr*>(&*session), sizeof *session), 0);
+  EXPECT_EQ(endpoint.ReceiveDatagram(500), "stray");
+  EXPECT_EQ(endpoint.PeerAddressText(), "127.0.0.41");
+  endpoint.SendDatagram("second try");
+  EXPECT_TRUE(received(device).has_value());
+  EXPECT_FALSE(received(stranger).has_value());
+  qz::CloseSocketHandle(stranger);
+  qz::CloseSocketHandle(device);
 }
 
 TEST_F(ExchangeTest, SilentAddressFailsAfterEveryTry) {
