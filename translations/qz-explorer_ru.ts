@@ -1784,10 +1784,6 @@
         <translation>Настройки %1 не удаётся прочитать: %2. Программа использует значения по умолчанию.</translation>
     </message>
     <message>
-        <source>The settings %1 hold more than %2 lines: only the first %2 are read.</source>
-        <translation>В настройках %1 больше %2 строк: прочитаны только первые %2.</translation>
-    </message>
-    <message>
         <source>state Scan</source>
         <translation>состояние: сканирование</translation>
     </message>
@@ -1866,6 +1862,10 @@
     <message>
         <source>%1 was not sent to the device. Exit and discard it?</source>
         <translation>%1 не отправлено на устройство. Выйти и отбросить?</translation>
+    </message>
+    <message>
+        <source>The settings %1 are not read whole: they hold more than %2 lines, or a line longer than %3 bytes, and what lies beyond is not used. The program changes only its own keys in the file.</source>
+        <translation>Настройки %1 прочитаны не целиком: в них больше %2 строк или строка длиннее %3 байт, и то, что дальше, не используется. Программа изменяет в файле только свои ключи.</translation>
     </message>
 </context>
 </TS>

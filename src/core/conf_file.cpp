@@ -45,7 +45,11 @@ void TConfFile::RemoveSection(const std::string& section) {
 TConfFile ParseConf(const std::string& fileBytes, bool* cut) {
   TConfFile conf;
   std::string section = "General";
-  for (const std::string& raw : SplitLines(fileBytes, cut)) {
+  for (std::string& raw : SplitLines(fileBytes, cut, kMaxLines, kMaxConfLineBytes + 1)) {
+    if (raw.size() > kMaxConfLineBytes) {
+      raw.resize(kMaxConfLineBytes);
+      if (cut) *cut = true;
+    }
     const std::string line = Trimmed(raw, kBlanks);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {

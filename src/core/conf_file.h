@@ -37,9 +37,13 @@ class TConfFile {
   std::map<std::pair<std::string, std::string>, size_t> index_;
 };
 
+// A line of the conf may hold hundreds of ranges or profiles: it is read
+// whole up to this (a longer one is cut, and said).
+inline constexpr size_t kMaxConfLineBytes = 1u << 20;
 // Lines of "[Section]", "key = value", comments (";" or "#") and blanks;
 // anything else is skipped.
-// cut, when given, says whether the file held more lines than are read.
+// cut, when given, says whether the file was not read whole: it held more
+// lines than are read, or a line longer than kMaxConfLineBytes.
 TConfFile ParseConf(const std::string& fileBytes, bool* cut = nullptr);
 // One "[Section]" block per section, in the order the sections first came.
 std::string FormatConf(const TConfFile& conf);

@@ -84,9 +84,12 @@ void TfrmMain::LoadConf() {
     WarnSettingsUnreadable(kConfFileName, file.Error);
   else if (cut)
     QMessageBox::warning(this, "QZ Explorer",
-                         tr("The settings %1 hold more than %2 lines: only the first %2 are read.")
+                         tr("The settings %1 are not read whole: they hold more than %2 lines, or a line longer "
+                            "than %3 bytes, and what lies beyond is not used. The program changes only its own keys "
+                            "in the file.")
                              .arg(FileShown(kConfFileName))
-                             .arg(kMaxLines));
+                             .arg(kMaxLines)
+                             .arg(kMaxConfLineBytes));
   data_.ConfRead = data_.Conf;
   data_.CodePage = CodePageOf(data_.Conf);
 }

@@ -95,6 +95,26 @@ TEST(ConfFile, ManyKeysReadQuicklyAndTheLastWins) {
   EXPECT_EQ(ParseConf(FormatConf(conf)).Entries().size(), 60000u);
 }
 
+// A line of hundreds of ranges is read whole; one past the bound is cut and
+// said so.
+TEST(ConfFile, ALongLineIsReadWholeUpToItsBound) {
+  std::string ranges;
+  for (int i = 0; i < 300; ++i) {
+    const std::string net = "10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".";
+    ranges += (i ? ", " : "") + net + "1-" + net + "9";
+  }
+  ASSERT_GT(ranges.size(), 6000u);
+  bool cut = true;
+  const TConfFile conf = ParseConf("[Scan]\r\nRanges = " + ranges + "\r\n[Fleet]\r\nWatch = 1\r\n", &cut);
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(conf.Value("Scan/Ranges"), ranges);
+  EXPECT_EQ(ParseScanRanges(conf.Value("Scan/Ranges")).Ranges.size(), 300u);
+  EXPECT_EQ(conf.Value("Fleet/Watch"), "1");
+  const TConfFile tooLong = ParseConf("[Scan]\r\nRanges = " + std::string(kMaxConfLineBytes, '1') + "\r\n", &cut);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(tooLong.Value("Scan/Ranges").size(), kMaxConfLineBytes - std::string("Ranges = ").size());
+}
+
 // What the program changes goes into the file as it stands; the rest of it
 // is the operator's and stays as they wrote it.
 TEST(ConfFile, AWriteChangesOnlyWhatTheProgramChanged) {
