@@ -43,6 +43,14 @@
             <numerusform>%n записей</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n line(s)</source>
+        <translation>
+            <numerusform>%n строка</numerusform>
+            <numerusform>%n строки</numerusform>
+            <numerusform>%n строк</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>History</name>
@@ -1866,6 +1874,10 @@
     <message>
         <source>The settings %1 are not read whole: they hold more than %2 lines, or a line longer than %3 bytes, and what lies beyond is not used. The program changes only its own keys in the file.</source>
         <translation>Настройки %1 прочитаны не целиком: в них больше %2 строк или строка длиннее %3 байт, и то, что дальше, не используется. Программа изменяет в файле только свои ключи.</translation>
+    </message>
+    <message>
+        <source>The device list %1 names an address again in %2: each device is kept once, as its first line has it</source>
+        <translation>В списке устройств %1 адреса повторяются (%2): каждое устройство оставлено один раз, как в его первой строке</translation>
     </message>
 </context>
 </TS>

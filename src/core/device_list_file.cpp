@@ -1,6 +1,7 @@
 #include "device_list_file.h"
 
 #include <algorithm>
+#include <set>
 
 #include "shown_text.h"
 #include "text.h"
@@ -26,8 +27,10 @@ std::string WithoutSeparators(std::string field) {
 
 }  // namespace
 
-std::vector<DeviceRow> ParseDeviceList(const std::string& fileBytes, bool* cut) {
+std::vector<DeviceRow> ParseDeviceList(const std::string& fileBytes, bool* cut, size_t* repeated) {
   std::vector<DeviceRow> rows;
+  std::set<std::string> addresses;
+  if (repeated) *repeated = 0;
   for (std::string line : SplitLines(fileBytes, cut, kMaxLines, kMaxDeviceListLineBytes)) {
     if (line.empty() || line[0] == ';') continue;
     DeviceRow row;
@@ -37,6 +40,10 @@ std::vector<DeviceRow> ParseDeviceList(const std::string& fileBytes, bool* cut) 
     line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
     row.DeviceType = TakeField(line);
     row.LanInterface = line;
+    if (!addresses.insert(Trimmed(row.Address)).second) {
+      if (repeated) ++*repeated;
+      continue;
+    }
     rows.push_back(std::move(row));
   }
   return rows;

@@ -29,8 +29,12 @@ inline const char* const kDeviceListHeader = ";-------- Machine generated file -
 // A line of the list holds at most five fields of one datagram each: the
 // reader takes whole any line the writer writes.
 inline constexpr size_t kMaxDeviceListLineBytes = 5 * 65536;
-// cut, when given, says whether the file held more lines than are read.
-std::vector<DeviceRow> ParseDeviceList(const std::string& fileBytes, bool* cut = nullptr);
+// An address is one device: a line whose address (blanks aside) an earlier
+// line has is left out, so that one device is never watched, confirmed and
+// counted as two.
+// cut, when given, says whether the file held more lines than are read;
+// repeated, how many lines were left out as an address listed before.
+std::vector<DeviceRow> ParseDeviceList(const std::string& fileBytes, bool* cut = nullptr, size_t* repeated = nullptr);
 // TAB, CR and LF inside a field become blanks, so the file reads back as the
 // same rows.
 std::string FormatDeviceList(const std::vector<DeviceRow>& rows);

@@ -9,7 +9,7 @@
 
 namespace qz::app {
 
-enum class TCountedNoun { Device, Change, Reading, Ping, Write };
+enum class TCountedNoun { Device, Change, Reading, Ping, Write, Line };
 
 QString CountedText(uint64_t count, TCountedNoun noun);
 

@@ -18,6 +18,7 @@
 #include "scan.h"
 #include "settings_page.h"
 #include "fleet_watch.h"
+#include "counted_text.h"
 #include "main_window.h"
 #include "net.h"
 #include "settings_file.h"
@@ -41,9 +42,13 @@ void TfrmMain::LoadDeviceList() {
     return;
   }
   bool cut = false;
-  const std::vector<DeviceRow> rows = ParseDeviceList(file.Bytes, &cut);
+  size_t repeated = 0;
+  const std::vector<DeviceRow> rows = ParseDeviceList(file.Bytes, &cut, &repeated);
   FillLists(rows);
   if (cut) WarnListCut(kDeviceListFileName);
+  if (repeated > 0)
+    ShowNotice(tr("The device list %1 names an address again in %2: each device is kept once, as its first line has it")
+                   .arg(FileShown(kDeviceListFileName), CountedText(repeated, TCountedNoun::Line)));
   std::string communitiesError;
   data_.RememberedCommunities = ReadRememberedCommunities(&communitiesError);
   if (!communitiesError.empty())

@@ -60,8 +60,14 @@ TEST(DeviceListFile, ReadsRowsWithItsQuirks) {
        {{" 1.1.1.1", " n ", " l ", "QZ120", " x\ty "}}},
       {"a blank first is not a comment", " ;x\r\n", {{" ;x", " ;x", " ;x", ";x", ";x"}}},
       {"empty lines are skipped", "\r\n1.1.1.1\ta\tb\tc\td\r\n\r\n", {{"1.1.1.1", "a", "b", "c", "d"}}},
+      {"an address listed again is one device, as first listed",
+       "1.1.1.1\ta\tb\tQZ120\td\r\n1.1.1.2\te\tf\tQZ300\th\r\n1.1.1.1\tx\ty\tQZ300\tz\r\n 1.1.1.2\tq\tq\tq\tq\r\n",
+       {{"1.1.1.1", "a", "b", "QZ120", "d"}, {"1.1.1.2", "e", "f", "QZ300", "h"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDeviceList(c.file), c.rows) << c.name;
+  size_t repeated = 0;
+  ParseDeviceList(cases[std::size(cases) - 1].file, nullptr, &repeated);
+  EXPECT_EQ(repeated, 2u);
 }
 
 TEST(DeviceListFile, WritesRowsThatReadBackTheSame) {

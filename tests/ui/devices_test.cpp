@@ -472,6 +472,18 @@ TEST_F(StoppedDeviceTest, PickingASilentDeviceNeverTrapsTheOperator) {
   EXPECT_EQ(Control<QLabel>("lbSilent")->text(), "");
 }
 
+// An address listed twice is one device, as its first line has it, and the
+// window says so.
+TEST_F(WindowTest, AnAddressListedTwiceIsOneDevice) {
+  Start(SettingsFile("127.0.0.1", "127.0.0.1", "false", "20", "1"),
+        kListHeader + "127.0.0.61\tHall 2\tSite\tQZ120\tx\r\n127.0.0.61\tCopy\tSite\tQZ300\ty\r\n");
+  ASSERT_EQ(Control<QComboBox>("cbAdrIP")->count(), 1);
+  EXPECT_EQ(Control<QComboBox>("cbSysName")->itemText(0), "Hall 2");
+  EXPECT_EQ(Control<QLabel>("lbNotice")->text(),
+            "The device list " + WholePath("QZdevices.cfg") +
+                " names an address again in 1 line: each device is kept once, as its first line has it");
+}
+
 TEST_F(WindowTest, HeaderOnlyDeviceListMeansNoDevice) {
   Start(SettingsFile("127.0.0.1", "127.0.0.1", "false", "20", "1"), kListHeader);
   ASSERT_TRUE(WaitForStatus("state Idle"));
