@@ -111,13 +111,17 @@ TEST_F(NetworkScanTest, FindsWhatAskingOneAfterTheOtherFinds) {
   // second): both are found.
   if (const std::string why = qz::test::LoopbackAddressesShared(); !why.empty()) GTEST_SKIP() << why;
   ScriptedAgent secondTry("127.0.0.121", StationObjects("QZ50", "SNMP station vers. 1.10", "Second try", "Store"), 1);
-  ScriptedAgent late("127.0.0.123", StationObjects("QZ300", "SNMP station vers. 2.11", "Late one", "Cellar"), 0, 150ms);
+  // Its answers come half way through the second try's wait, a margin that
+  // no load of a shared machine takes away.
+  ScriptedAgent late("127.0.0.123", StationObjects("QZ300", "SNMP station vers. 2.11", "Late one", "Cellar"), 0, 600ms);
   // One answers from another of its addresses, as a single GET accepts.
   ScriptedAgent multiHomed("127.0.0.124", StationObjects("QZ50", "SNMP station vers. 1.11", "Two ports", "Annex"), 0,
                            0ms, "127.0.0.127");
   ASSERT_TRUE(secondTry.Ready() && late.Ready() && multiHomed.Ready());
   std::atomic<bool> stop{false};
-  TNetworkScan scan(Request("127.0.0.110", "127.0.0.125"));
+  TScanRequest request = Request("127.0.0.110", "127.0.0.125");
+  request.TimeoutMs = 400;
+  TNetworkScan scan(request);
   TScanProgress last;
   const auto rows = scan.Run(stop, [&](const TScanProgress& progress) { last = progress; });
   EXPECT_EQ(FormatDeviceList(rows),
