@@ -40,7 +40,8 @@ std::vector<DeviceRow> ParseDeviceList(const std::string& fileBytes, bool* cut, 
     line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
     row.DeviceType = TakeField(line);
     row.LanInterface = line;
-    if (!addresses.insert(Trimmed(row.Address)).second) {
+    // Compared as the writer writes it, so that the list it writes reads back as these rows.
+    if (!addresses.insert(Trimmed(WithoutSeparators(row.Address))).second) {
       if (repeated) ++*repeated;
       continue;
     }

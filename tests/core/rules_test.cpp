@@ -68,6 +68,11 @@ TEST(DeviceListFile, ReadsRowsWithItsQuirks) {
   size_t repeated = 0;
   ParseDeviceList(cases[std::size(cases) - 1].file, nullptr, &repeated);
   EXPECT_EQ(repeated, 2u);
+  // Addresses that the writer makes one (a CR inside becomes a blank) are
+  // one already, so that what is written reads back as the rows it came from.
+  const auto rows = ParseDeviceList("x\ry\ta\tb\tc\td\r\nx y\te\tf\tg\th\r\n");
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_EQ(FormatDeviceList(ParseDeviceList(FormatDeviceList(rows))), FormatDeviceList(rows));
 }
 
 TEST(DeviceListFile, WritesRowsThatReadBackTheSame) {
