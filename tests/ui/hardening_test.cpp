@@ -291,7 +291,10 @@ TEST_F(WindowTest, AFifoInPlaceOfAFileIsNamedNotWaitedFor) {
 
 TEST_F(WindowTest, AListOfTooManyLinesIsReadInPartAndSaysSo) {
   std::string list = kListHeader;
-  for (size_t i = 0; i < qz::app::kMaxLines + 10; ++i) list += "127.0.0.1\tunit\there\tQZ120\tx\r\n";
+  // Each line a device of its own: an address listed again is one device.
+  for (size_t i = 0; i < qz::app::kMaxLines + 10; ++i)
+    list += "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." + std::to_string(i & 255) +
+            "\tunit\there\tQZ120\tx\r\n";
   Start(SettingsFile("127.0.0.1", "127.0.0.2"), list);
   ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
   EXPECT_EQ(messages_.Texts().first(), "The device list " + WholePath("QZdevices.cfg") +
