@@ -67,10 +67,10 @@ class THistoryStore {
   // is not a database or a damaged one, its check fails, or it holds no
   // history of this program.
   bool LastFailureIsDamage() const { return damaged_; }
-  // Deletes at most mostRows of the readings, pings, writes and event lines older than the
-  // retention, a series or a device at a time through the indexes that
-  // serve it over time (never a scan of a whole table), and their hourly
-  // rollups; once they are gone, an SQLite file gives the pages they took
+  // Deletes at most mostRows of the readings, pings, writes and event lines
+  // older than the retention, a series or a device at a time through the
+  // indexes that serve it over time (never a scan of a whole table), and
+  // their hourly rollups; once they are gone, an SQLite file gives the pages they took
   // back to the system, kPagesGivenBackAtOnce a step. A round goes on where
   // the last step stopped; More says whether some is left. A step is one
   // short transaction of its own, so that the recorder writes between steps.

@@ -81,7 +81,6 @@ struct TWrite {
   std::string ReadBack;
 };
 
-// A batch the window hands over at once: written in one transaction.
 // A line of the operator's events list: kept so that the list is shown
 // again after a restart. A line counted again (the same text within
 // seconds) is written again under its first time, with its count.
@@ -95,6 +94,7 @@ struct TEventLine {
   bool operator==(const TEventLine&) const = default;
 };
 
+// A batch the window hands over at once: written in one transaction.
 struct TBatch {
   std::vector<TReading> Readings;
   std::vector<TPing> Pings;

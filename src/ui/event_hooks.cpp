@@ -2,7 +2,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QWidget>
 
 namespace qz::app {

@@ -465,7 +465,9 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       rings->setName(tr("Outside its limits"));
       rings->setMarkerSize(9);
       rings->setPen(QPen(kOutsideLimitsColour, 2));
-      rings->setBrush(QColor(kOutsideLimitsColour.red(), kOutsideLimitsColour.green(), kOutsideLimitsColour.blue(), 50));
+      QColor fill = kOutsideLimitsColour;
+      fill.setAlpha(50);
+      rings->setBrush(fill);
       chart->addSeries(rings);
       rings->attachAxis(time);
       rings->attachAxis(entry->second.Axis);

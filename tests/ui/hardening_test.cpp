@@ -291,10 +291,11 @@ TEST_F(WindowTest, AFifoInPlaceOfAFileIsNamedNotWaitedFor) {
 
 TEST_F(WindowTest, AListOfTooManyLinesIsReadInPartAndSaysSo) {
   std::string list = kListHeader;
-  // Each line a device of its own: an address listed again is one device.
+  // Each line a device of its own (an address listed again is one device),
+  // all on loopback: the window reads the first one.
   for (size_t i = 0; i < qz::app::kMaxLines + 10; ++i)
-    list += "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." + std::to_string(i & 255) +
-            "\tunit\there\tQZ120\tx\r\n";
+    list += "127." + std::to_string(1 + (i >> 16)) + "." + std::to_string((i >> 8) & 255) + "." +
+            std::to_string(i & 255) + "\tunit\there\tQZ120\tx\r\n";
   Start(SettingsFile("127.0.0.1", "127.0.0.2"), list);
   ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
   EXPECT_EQ(messages_.Texts().first(), "The device list " + WholePath("QZdevices.cfg") +
