@@ -29,10 +29,16 @@ class TEventLog {
  public:
   // A day of a busy session; the oldest go first.
   static constexpr size_t kMostEvents = 10000;
+  // A line's text and device are cut to these, so that the list is bounded in
+  // octets as well (about 20 MB at most): a flood of huge lines costs no more
+  // than one of short ones.
+  static constexpr size_t kMostTextOctets = 2048;
+  static constexpr size_t kMostDeviceOctets = 256;
   // A line that comes again this soon after the same line is counted on it.
   static constexpr int64_t kRepeatGapMs = 10000;
 
-  // The event as the log keeps it: new, or the newest counted once more.
+  // The event as the log keeps it (its texts cut to their bounds): new, or
+  // the newest counted once more.
   const TEvent& Add(TEvent event);
   // Whether the last Add counted a repeat instead of adding a line.
   bool LastWasRepeat() const { return lastWasRepeat_; }

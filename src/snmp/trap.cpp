@@ -1,5 +1,7 @@
 #include "trap.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 namespace qz::snmp {
@@ -66,11 +68,35 @@ std::optional<TTrap> DecodeTrap(const ByteString& datagram) {
     // RFC 3416: the first two bindings are sysUpTime.0 and snmpTrapOID.0.
     if (trap.VarBinds.size() < 2 || trap.VarBinds[0].OID != kSysUpTime || trap.VarBinds[1].OID != kSnmpTrapOid)
       return std::nullopt;
+    // The trap's name is an OBJECT IDENTIFIER: text in its place is not a trap.
+    if (trap.VarBinds[1].ValueType != berObjectId) return std::nullopt;
     trap.Uptime = trap.VarBinds[0].Value;
     trap.TrapOid = trap.VarBinds[1].Value;
     trap.VarBinds.erase(trap.VarBinds.begin(), trap.VarBinds.begin() + 2);
   }
   return trap;
+}
+
+void BoundTrapSize(TTrap& trap) {
+  size_t left = kMostTrapOctets;
+  const auto bound = [&](std::string& text) {
+    static const size_t kEllipsis = std::string("\u2026").size();
+    const std::string kept = ShortenedTo(text, std::min(kMostTrapFieldOctets, left));
+    if (kept != text) trap.CutOctets += text.size() - (kept.size() - kEllipsis);
+    text = kept;
+    left -= std::min(left, text.size());
+  };
+  for (std::string* text : {&trap.Enterprise, &trap.AgentAddress, &trap.Uptime, &trap.TrapOid}) bound(*text);
+  size_t kept = 0;
+  for (TSnmpVarBind& binding : trap.VarBinds) {
+    if (left == 0) break;
+    bound(binding.OID);
+    bound(binding.Value);
+    ++kept;
+  }
+  for (size_t dropped = kept; dropped < trap.VarBinds.size(); ++dropped)
+    trap.CutOctets += trap.VarBinds[dropped].OID.size() + trap.VarBinds[dropped].Value.size();
+  trap.VarBinds.resize(kept);
 }
 
 ByteString InformResponse(const TTrap& inform) {

@@ -28,10 +28,21 @@ struct TTrap {
   std::string Uptime;        // v1 time-stamp, v2c sysUpTime.0's value: TimeTicks as a number
   std::string TrapOid;       // v2c: snmpTrapOID.0's value
   std::vector<TSnmpVarBind> VarBinds;  // v2c without sysUpTime.0 and snmpTrapOID.0
+  size_t CutOctets = 0;                // what BoundTrapSize let go
 };
+
+// What a received trap keeps of its texts at most: a forged trap with an OID
+// of 30,000 arcs costs a few kilobytes in memory, the events list and the
+// history, not a hundred.
+constexpr size_t kMostTrapFieldOctets = 512;  // an OID, a value
+constexpr size_t kMostTrapOctets = 4096;      // all of them together
 
 // None when the datagram is not a whole trap or inform of SNMPv1 or v2c.
 std::optional<TTrap> DecodeTrap(const ByteString& datagram);
+// Cuts the trap's texts to the bounds above: each text to its bound with an
+// ellipsis, the bindings past the whole bound dropped; the octets let go are
+// added to CutOctets. The inform's Response is made before, from the whole trap.
+void BoundTrapSize(TTrap& trap);
 // The Response an inform asks for.
 ByteString InformResponse(const TTrap& inform);
 // "coldStart", "linkDown", ... "enterpriseSpecific 17 of <enterprise>",

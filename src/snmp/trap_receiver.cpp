@@ -60,14 +60,42 @@ TTrapCounts TTrapReceiver::Counts() const {
   return counts_;
 }
 
-bool TTrapReceiver::WithinRate(const std::string& source, int64_t nowMs) {
-  if (buckets_.size() >= kMostSources && !buckets_.count(source)) buckets_.clear();  // a spoofed crowd: start again
-  TBucket& bucket = buckets_.try_emplace(source, TBucket{kTrapsPerSecond, nowMs}).first->second;
-  bucket.Tokens = std::min<double>(kTrapsPerSecond, bucket.Tokens + (nowMs - bucket.AtMs) * kTrapsPerSecond / 1000.0);
-  bucket.AtMs = nowMs;
-  if (bucket.Tokens < 1) return false;
-  bucket.Tokens -= 1;
+void TTrapReceiver::SetListedSources(std::vector<std::string> sources) {
+  std::lock_guard lock(mutex_);
+  listed_ = std::unordered_set<std::string>(std::make_move_iterator(sources.begin()), std::make_move_iterator(sources.end()));
+  ++listedGeneration_;
+}
+
+bool TTrapReceiver::TBucket::Take(int64_t nowMs, int perSecond) {
+  Tokens = std::min<double>(perSecond, Tokens + static_cast<double>(nowMs - AtMs) * perSecond / 1000.0);
+  AtMs = nowMs;
+  if (Tokens < 1) return false;
+  Tokens -= 1;
   return true;
+}
+
+bool TTrapReceiver::WithinRate(const std::string& source, int64_t nowMs) {
+  bool listed = false;
+  {
+    std::lock_guard lock(mutex_);
+    listed = listed_.count(source) != 0;
+    if (listedSeen_ != listedGeneration_) {
+      listedSeen_ = listedGeneration_;
+      std::erase_if(listedBuckets_, [&](const auto& bucket) { return !listed_.count(bucket.first); });
+    }
+  }
+  if (listed) return listedBuckets_.try_emplace(source, TBucket{kTrapsPerSecond, nowMs}).first->second.Take(nowMs, kTrapsPerSecond);
+  auto bucket = unknownBuckets_.find(source);
+  if (bucket == unknownBuckets_.end()) {
+    // A bucket left full for a second is as good as none: those make room.
+    if (unknownBuckets_.size() >= kMostSources)
+      std::erase_if(unknownBuckets_, [&](const auto& kept) { return nowMs - kept.second.AtMs >= 1000; });
+    // Past the bound, a newcomer is held by the crowd's bucket alone.
+    if (unknownBuckets_.size() < kMostSources)
+      bucket = unknownBuckets_.try_emplace(source, TBucket{kTrapsPerSecond, nowMs}).first;
+  }
+  if (bucket != unknownBuckets_.end() && !bucket->second.Take(nowMs, kTrapsPerSecond)) return false;
+  return unknownCrowd_.Take(nowMs, kUnknownTrapsPerSecond);
 }
 
 void TTrapReceiver::Run() {
@@ -92,6 +120,7 @@ void TTrapReceiver::Run() {
     std::optional<TTrap> trap = DecodeTrap(buffer.substr(0, static_cast<size_t>(received)));
     const bool inform = trap && trap->PDUType == pduInformRequest;
     const ByteString response = inform ? InformResponse(*trap) : ByteString();
+    if (trap) BoundTrapSize(*trap);
     bool wake = false;
     bool accepted = false;
     {

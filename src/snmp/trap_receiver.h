@@ -39,7 +39,8 @@ class TTrapReceiver {
  public:
   static constexpr int kTrapsPerSecond = 50;  // a source's rate, bursts of as many allowed
   static constexpr size_t kMostWaiting = 1000;
-  static constexpr size_t kMostSources = 4096;  // sources whose rate is kept
+  static constexpr int kUnknownTrapsPerSecond = 4 * kTrapsPerSecond;  // every source not listed together
+  static constexpr size_t kMostSources = 4096;  // unknown sources whose rate is kept one by one
 
   // Listens on address:port ("0.0.0.0" for every address). wake runs on the
   // receiver's thread when something is waiting to be taken (traps, or
@@ -59,21 +60,33 @@ class TTrapReceiver {
   // traps themselves are only counted.
   std::vector<std::string> TakeRefusedSources();
   TTrapCounts Counts() const;
+  // The addresses of the listed devices (dotted), each kept to its own rate
+  // whatever other sources send.
+  void SetListedSources(std::vector<std::string> sources);
 
  private:
-  void Run();
-  bool WithinRate(const std::string& source, int64_t nowMs);
-
   struct TBucket {
     double Tokens = kTrapsPerSecond;
     int64_t AtMs = 0;
+    // Takes one token for a trap where the bucket, refilled at perSecond, has one.
+    bool Take(int64_t nowMs, int perSecond);
   };
+  void Run();
+  bool WithinRate(const std::string& source, int64_t nowMs);
+
   std::vector<std::string> communities_;
   std::function<void()> wake_;
   qz::TSocketHandle handle_ = qz::kNoSocket;
   int error_ = 0;
-  std::unordered_map<std::string, TBucket> buckets_;  // the receiver's thread only
+  // The receiver's thread only: the listed sources' buckets, the unknown
+  // ones', and the bucket of every unknown source together.
+  std::unordered_map<std::string, TBucket> listedBuckets_;
+  std::unordered_map<std::string, TBucket> unknownBuckets_;
+  TBucket unknownCrowd_{kUnknownTrapsPerSecond, 0};
+  uint64_t listedSeen_ = 0;  // the generation of listed_ the buckets were sorted by
   mutable std::mutex mutex_;
+  std::unordered_set<std::string> listed_;
+  uint64_t listedGeneration_ = 0;
   std::deque<TReceivedTrap> waiting_;
   std::unordered_set<std::string> refusedSources_;
   std::vector<std::string> newlyRefused_;

@@ -47,10 +47,9 @@ std::vector<std::string> ListItems(const std::string& text, char separator) {
   return items;
 }
 
-std::string ShortenedForMessage(const std::string& text) {
-  constexpr size_t kMostShown = 80;
-  if (text.size() <= kMostShown) return text;
-  size_t cut = kMostShown;
+std::string ShortenedTo(const std::string& text, size_t most) {
+  if (text.size() <= most) return text;
+  size_t cut = most;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
   return text.substr(0, cut) + "\u2026";
 }

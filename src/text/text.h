@@ -37,9 +37,11 @@ class EConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// At most the first 80 octets of a text that a message quotes, and an
-// ellipsis where it was cut.
-std::string ShortenedForMessage(const std::string& text);
+// At most the first most octets of a text (never half a UTF-8 character),
+// and an ellipsis where it was cut.
+std::string ShortenedTo(const std::string& text, size_t most);
+// At most the first 80 octets of a text that a message quotes.
+inline std::string ShortenedForMessage(const std::string& text) { return ShortenedTo(text, 80); }
 
 // "'%s' is not a valid integer value" unless text is a decimal 32-bit integer.
 int StrToInt(const std::string& text);

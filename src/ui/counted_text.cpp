@@ -18,6 +18,7 @@ QString CountedText(uint64_t count, TCountedNoun noun) {
       {QT_TRANSLATE_N_NOOP("Counted", "%n ping(s)"), "ping"},
       {QT_TRANSLATE_N_NOOP("Counted", "%n write(s)"), "write"},
       {QT_TRANSLATE_N_NOOP("Counted", "%n line(s)"), "line"},
+      {QT_TRANSLATE_N_NOOP("Counted", "%n octet(s)"), "octet"},
   };
   const TForms& forms = kForms[static_cast<int>(noun)];
   return TranslatedCount("Counted", forms.Source, count).value_or(QString::fromStdString(Counted(count, forms.EnglishNoun)));

@@ -9,7 +9,7 @@
 
 namespace qz::app {
 
-enum class TCountedNoun { Device, Change, Reading, Ping, Write, Line };
+enum class TCountedNoun { Device, Change, Reading, Ping, Write, Line, Octet };
 
 QString CountedText(uint64_t count, TCountedNoun noun);
 

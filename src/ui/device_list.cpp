@@ -18,6 +18,7 @@
 #include "scan.h"
 #include "settings_page.h"
 #include "fleet_watch.h"
+#include "trap_listener.h"
 #include "counted_text.h"
 #include "main_window.h"
 #include "net.h"
@@ -148,6 +149,7 @@ void TfrmMain::ListsChanged() {
                    .arg(cbAdrIP->itemText(row), Shown(RowBytes(cbSysName, row)), Shown(RowBytes(cbSysLoc, row)));
   finderEntries_->setStringList(entries);
   if (fleet_) fleet_->ListChanged();
+  if (traps_) traps_->ListChanged();
 }
 
 void TfrmMain::FindDevice(const QString& entry) {

@@ -27,6 +27,10 @@ enum TWorkState : uint8_t {
   wsHalted = 6,
 };
 
+// The window's timer ticks once a second; the selected device is refreshed
+// every this many ticks (and pinged on the others).
+constexpr int32_t kRefreshTicks = 30;
+
 struct GlobalData {
   TIniRecord Settings;
   // QZexplorer.conf, and what of it is in use.

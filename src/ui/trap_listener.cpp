@@ -1,8 +1,12 @@
 #include "trap_listener.h"
 
+#include <QDateTime>
+#include <QTimer>
+#include <chrono>
 #include <map>
 
 #include "core_text.h"
+#include "counted_text.h"
 #include "description_file.h"
 #include "event_log.h"
 #include "fleet_watch.h"
@@ -24,7 +28,7 @@ std::vector<std::string> Communities(const std::string& listed, const std::strin
 }  // namespace
 
 TTrapListener::TTrapListener(TWindowServices& window, TFleetWatch& fleet, QObject* parent)
-    : QObject(parent), window_(window), fleet_(fleet) {}
+    : QObject(parent), window_(window), fleet_(fleet), repolls_(kRefreshTicks * 1000) {}
 
 TTrapListener::~TTrapListener() = default;
 
@@ -55,12 +59,20 @@ void TTrapListener::Start() {
                              .arg(port)
                              .arg(CoreText(telnet::SocketErrorText(receiver->Error()))));
   }
+  ListChanged();
   if (port_ != 0 && port_ != kTrapPort)
     window_.ShowNotice(tr("Traps: listening on UDP %1, not 162 (%2); the manual's \"Receiving traps\" says how "
                                "to receive on 162")
                            .arg(port_)
                            .arg(CoreText(why162)),
                        TNotice::Confirmation);
+}
+
+void TTrapListener::ListChanged() {
+  if (!receiver_) return;
+  std::vector<std::string> addresses;
+  for (const DeviceRow& device : window_.Data().Devices.Rows()) addresses.push_back(device.Address);
+  receiver_->SetListedSources(std::move(addresses));
 }
 
 void TTrapListener::TakeTraps() {
@@ -79,10 +91,11 @@ void TTrapListener::TakeTraps() {
     const snmp::TTrap& trap = received.Trap;
     const int row = data.Devices.RowOf(received.Source);
     const DeviceRow* device = data.Devices.At(row);
-    const QString what = tr("Trap %1 (SNMPv%2%3)%4")
-                             .arg(QString::fromStdString(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
-                                  trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
-                                  trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, device ? device->DeviceType : ""));
+    QString what = tr("Trap %1 (SNMPv%2%3)%4")
+                       .arg(window_.Shown(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
+                            trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
+                            trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, device ? device->DeviceType : ""));
+    if (trap.CutOctets > 0) what += tr(" (%1 cut)").arg(CountedText(trap.CutOctets, TCountedNoun::Octet));
     if (!device) {
       window_.LogDeviceEvent(tr("%1 (unknown)").arg(QString::fromStdString(received.Source)).toStdString(),
                              tr("%1 - from a device not in the list").arg(what), false);
@@ -94,12 +107,25 @@ void TTrapListener::TakeTraps() {
                             received.AtMs, history::TWriteKind::Trap, snmp::TrapName(trap),
                             BindingsText(trap, device->DeviceType).toStdString(), "ok", {}});
     window_.RecordHistory(std::move(batch));
-    // The state comes from the device itself: it is asked now.
-    if (received.Source == data.SelectedIP && window_.HasSelectedDevice())
-      window_.RequestWork(wsRefreshData);
-    else
-      fleet_.PollSoon(received.Source);
+    // The state comes from the device itself: it is asked now, or once
+    // more at the period's end when it was asked for a trap a moment ago.
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const TTrapRepolls::TDecision decision = repolls_.TrapArrived(received.Source, now);
+    if (decision.When == TTrapRepolls::TWhen::Now)
+      Repoll(received.Source);
+    else if (decision.When == TTrapRepolls::TWhen::Later)
+      QTimer::singleShot(std::chrono::milliseconds(decision.AtMs - now), this, [this, source = received.Source] {
+        repolls_.Due(source, QDateTime::currentMSecsSinceEpoch());
+        Repoll(source);
+      });
   }
+}
+
+void TTrapListener::Repoll(const std::string& address) {
+  if (address == window_.Data().SelectedIP && window_.HasSelectedDevice())
+    window_.RequestWork(wsRefreshData);
+  else
+    fleet_.PollSoon(address);
 }
 
 QString TTrapListener::BindingsText(const snmp::TTrap& trap, const std::string& deviceType) const {

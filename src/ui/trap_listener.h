@@ -2,12 +2,13 @@
 // Traps in the window: the receiver started on UDP 162 where the program may
 // listen there, else on [Traps] Port; each trap from a listed device makes
 // the fleet poll that device at once (the panel refreshes the selected one)
-// and goes into the events list with its bindings named by the description
+// (at most twice a refresh period, TTrapRepolls) and goes into the events list with its bindings named by the description
 // file. A trap from an address not in the list is only listed, marked unknown.
 #include <QObject>
 #include <memory>
 
 #include "trap_receiver.h"
+#include "trap_repolls.h"
 #include "window_services.h"
 
 namespace qz::app {
@@ -22,6 +23,8 @@ class TTrapListener : public QObject {
   ~TTrapListener() override;
   // Listens as [Traps] of the conf says (again, after a change of it).
   void Start();
+  // The device list changed: its addresses are the listed sources.
+  void ListChanged();
   // The port listened on; 0 when none.
   uint16_t Port() const { return port_; }
   snmp::TTrapCounts Counts() const;
@@ -33,6 +36,9 @@ class TTrapListener : public QObject {
 
  private:
   void TakeTraps();
+  // The device at address asked because of its traps: the panel refreshes
+  // the selected one, the fleet polls any other.
+  void Repoll(const std::string& address);
   // "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0), ..." with the captions of the device's description file.
   QString BindingsText(const snmp::TTrap& trap, const std::string& deviceType) const;
 
@@ -40,6 +46,7 @@ class TTrapListener : public QObject {
   TFleetWatch& fleet_;
   std::unique_ptr<snmp::TTrapReceiver> receiver_;
   uint16_t port_ = 0;
+  TTrapRepolls repolls_;
 };
 
 }  // namespace qz::app

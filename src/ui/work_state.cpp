@@ -209,7 +209,7 @@ void TfrmMain::Halt(const QString& message, const DeviceIdentity& identity) {
 void TfrmMain::TimerTimer() {
   ++data_.Ticks;
   if (PageControl->currentWidget() != tsManage) return;
-  if (data_.Ticks >= 30) {
+  if (data_.Ticks >= kRefreshTicks) {
     if (data_.WorkState == wsIdle && HasSelectedDevice()) {
       RequestWork(wsRefreshData);
       data_.Ticks = 0;

@@ -6,6 +6,7 @@
 #include "conf_file.h"
 #include "device_list_file.h"
 #include "event_log.h"
+#include "trap_repolls.h"
 #include "interface_language.h"
 #include "measured_value.h"
 #include "scan_range.h"
@@ -206,6 +207,64 @@ TEST(EventLog, EarlierSessionsLinesGoFirstWithinTheBound) {
   EXPECT_EQ(full.Events().size(), TEventLog::kMostEvents);
   EXPECT_EQ(full.Events().front().Text, "c");
   EXPECT_EQ(full.Dropped(), 2u);
+}
+
+// A flood of huge lines (a forged trap's, a device's long name) costs the
+// list no more than its bound in octets; a huge line repeated is still one.
+TEST(EventLog, HugeLinesAreCutSoThatTheListIsBoundedInOctets) {
+  const std::string huge(10'000, 'x');
+  const auto octets = [](const TEventLog& log) {
+    size_t total = 0;
+    for (const TEvent& event : log.Events()) total += event.Text.size() + event.Device.size();
+    return total;
+  };
+  const size_t bound = TEventLog::kMostEvents * (TEventLog::kMostTextOctets + TEventLog::kMostDeviceOctets + 6);
+  TEventLog log;
+  for (size_t i = 0; i < TEventLog::kMostEvents + 10; ++i)
+    log.Add({static_cast<int64_t>(i) * 20'000, huge + std::to_string(i), huge + std::to_string(i), true});
+  EXPECT_EQ(log.Events().size(), TEventLog::kMostEvents);
+  EXPECT_LE(octets(log), bound);
+  EXPECT_EQ(log.Events().back().Text.substr(0, 10), "xxxxxxxxxx");
+  log.Add({log.Events().back().AtMs + 1000, log.Events().back().Device, huge + std::to_string(TEventLog::kMostEvents + 9), true});
+  EXPECT_TRUE(log.LastWasRepeat());
+  TEventLog earlierOnly;
+  earlierOnly.TakeEarlier(std::vector<TEvent>(3, TEvent{1, huge, huge, false}));
+  EXPECT_LE(octets(earlierOnly), 3 * (TEventLog::kMostTextOctets + TEventLog::kMostDeviceOctets + 6));
+}
+
+// Traps ask their device again at most once a period: the first at once,
+// the ones after it gathered into one request at the period's end.
+TEST(TrapRepolls, TheFirstTrapAsksAtOnceAndTheRestOnceAtThePeriodsEnd) {
+  using TWhen = TTrapRepolls::TWhen;
+  struct Step {
+    const char* Address;
+    int64_t AtMs;
+    bool Due;  // the waiting request made, instead of a trap arriving
+    TWhen When;
+    int64_t AskAtMs;
+  } steps[] = {
+      {"10.0.0.5", 1000, false, TWhen::Now, 1000},
+      {"10.0.0.5", 1020, false, TWhen::Later, 31000},
+      {"10.0.0.5", 1040, false, TWhen::Waiting, 31000},
+      {"10.0.0.6", 1060, false, TWhen::Now, 1060},  // each device by itself
+      {"10.0.0.5", 29000, false, TWhen::Waiting, 31000},
+      {"10.0.0.5", 31000, true, TWhen::Now, 0},
+      {"10.0.0.5", 31020, false, TWhen::Later, 61000},  // the next period counts from that request
+      {"10.0.0.5", 61000, true, TWhen::Now, 0},
+      {"10.0.0.5", 95000, false, TWhen::Now, 95000},  // quiet for a period: at once again
+      {"10.0.0.6", 91060, false, TWhen::Now, 91060},
+  };
+  TTrapRepolls repolls(30'000);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.Address) + " at " + std::to_string(step.AtMs));
+    if (step.Due) {
+      repolls.Due(step.Address, step.AtMs);
+      continue;
+    }
+    const TTrapRepolls::TDecision decision = repolls.TrapArrived(step.Address, step.AtMs);
+    EXPECT_EQ(decision.When, step.When);
+    EXPECT_EQ(decision.AtMs, step.AskAtMs);
+  }
 }
 
 TEST(SysDescr, SplitsLanInterfaceAndType) {

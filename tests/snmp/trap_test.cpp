@@ -3,6 +3,7 @@
 // with, and what is dropped (other communities, garbage, a flood).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -114,4 +115,115 @@ TEST_F(TrapTest, OtherCommunitiesGarbageAndFloodsAreCountedAndDropped) {
   const double decoded = 2 + TTrapReceiver::kTrapsPerSecond * (1 + floodSeconds + 0.6);
   EXPECT_LE(static_cast<double>(counts.Malformed), decoded);
   EXPECT_GE(static_cast<double>(counts.OverRate), 2001 - decoded);
+}
+
+namespace {
+
+// An SNMPv2c trap as a forger would send it: its trap OID and bindings of
+// any size and type.
+std::string ForgedTrap(const std::string& trapOid, int32_t trapOidType, const std::vector<TSnmpVarBind>& bindings) {
+  TSnmpMessage message;
+  message.Version = 1;
+  message.Community = "kelvor";
+  message.PDUType = pduTrapV2;
+  message.MaxSize = 65000;
+  message.AddVarBind("1.3.6.1.2.1.1.3.0", "1", berTimeTicks);
+  message.AddVarBind("1.3.6.1.6.3.1.1.4.1.0", trapOid, trapOidType);
+  for (const TSnmpVarBind& binding : bindings) message.AddVarBind(binding.OID, binding.Value, binding.ValueType);
+  return message.EncodeMessage();
+}
+
+// Sends each datagram from its own source address on loopback.
+void SendFrom(const std::string& source, const std::string& datagram) {
+  const qz::TSocketHandle sender = BoundSocket(SOCK_DGRAM, source, 0);
+  ASSERT_NE(sender, qz::kNoSocket) << source;
+  const sockaddr_in to = IPv4Address(kAddress, kPort);
+  qz::SendDatagram(sender, datagram.data(), datagram.size(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  qz::CloseSocketHandle(sender);
+}
+
+size_t TextOctets(const TTrap& trap) {
+  size_t octets = trap.Enterprise.size() + trap.AgentAddress.size() + trap.Uptime.size() + trap.TrapOid.size();
+  for (const TSnmpVarBind& binding : trap.VarBinds) octets += binding.OID.size() + binding.Value.size();
+  return octets;
+}
+
+// The octets of the ellipses that mark where texts were cut.
+size_t Ellipses(const TTrap& trap) {
+  const std::string ellipsis = "\u2026";
+  size_t octets = 0;
+  const auto count = [&](const std::string& text) {
+    for (size_t at = text.find(ellipsis); at != std::string::npos; at = text.find(ellipsis, at + 1)) octets += ellipsis.size();
+  };
+  count(trap.TrapOid);
+  for (const TSnmpVarBind& binding : trap.VarBinds) {
+    count(binding.OID);
+    count(binding.Value);
+  }
+  return octets;
+}
+
+}  // namespace
+
+TEST_F(TrapTest, AForgedHugeTrapIsKeptToAFewKilobytesAndWhatWasCutIsCounted) {
+  TTrapReceiver receiver(kAddress, kPort, {"kelvor"}, {});
+  ASSERT_EQ(receiver.Error(), 0);
+  // A trap OID of 30,000 arcs and a hundred bindings of 200 octets each.
+  std::string hugeOid = "1.3.6.1.4.1.98361";
+  for (int arc = 0; arc < 29993; ++arc) hugeOid += ".7";
+  std::vector<TSnmpVarBind> bindings;
+  size_t bindingOctets = 0;
+  for (int i = 0; i < 100; ++i) {
+    bindings.push_back({"1.3.6.1.4.1.98361.3.2." + std::to_string(i) + ".0", std::string(200, 'x'), berOctetString});
+    bindingOctets += bindings.back().OID.size() + bindings.back().Value.size();
+  }
+  SendFrom("127.0.0.1", ForgedTrap(hugeOid, berObjectId, bindings));
+  // A trap whose name is text, not an OBJECT IDENTIFIER, is no trap.
+  SendFrom("127.0.0.1", ForgedTrap("<b>Mains</b>", berOctetString, {}));
+  const auto taken = TakeAtLeast(receiver, 1);
+  ASSERT_EQ(taken.size(), 1u);
+  const TTrap& trap = taken[0].Trap;
+  EXPECT_LE(TextOctets(trap), kMostTrapOctets + 64) << "a few kilobytes, not " << hugeOid.size() + bindingOctets;
+  EXPECT_LE(trap.TrapOid.size(), kMostTrapFieldOctets + 3);
+  EXPECT_EQ(trap.TrapOid.substr(0, 20), hugeOid.substr(0, 20));
+  ASSERT_FALSE(trap.VarBinds.empty());
+  EXPECT_EQ(trap.VarBinds[0].Value, std::string(200, 'x'));
+  EXPECT_EQ(TextOctets(trap) + trap.CutOctets, trap.Uptime.size() + hugeOid.size() + bindingOctets + Ellipses(trap))
+      << "every octet is kept or counted as cut";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(receiver.Counts().Malformed, 1u);
+}
+
+TEST_F(TrapTest, ACrowdOfSpoofedSourcesNeitherResetsAListedRateNorFloodsTheCaller) {
+  TTrapReceiver receiver(kAddress, kPort, {"kelvor"}, {});
+  ASSERT_EQ(receiver.Error(), 0);
+  receiver.SetListedSources({"127.0.0.1"});
+  const std::string trap = ForgedTrap("1.3.6.1.4.1.98361.0.1", berObjectId, {});
+  std::vector<TReceivedTrap> taken;
+  // Taken as they come, so that the receiver's queue never fills.
+  const auto takeWaiting = [&] {
+    for (auto& one : receiver.Take()) taken.push_back(std::move(one));
+  };
+  // The listed device spends its burst.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2 * TTrapReceiver::kTrapsPerSecond; ++i) SendFrom("127.0.0.1", trap);
+  // 6,000 strangers, one trap each, more than the unknown sources' table holds.
+  for (int i = 0; i < 6000; ++i) {
+    SendFrom("127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250), trap);
+    if (i % 250 == 0) takeWaiting();
+  }
+  // The listed device again, at once.
+  for (int i = 0; i < 2 * TTrapReceiver::kTrapsPerSecond; ++i) SendFrom("127.0.0.1", trap);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // As long as the receiver may have taken to read them all.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  takeWaiting();
+  EXPECT_EQ(receiver.Counts().QueueFull, 0u);
+  const auto listed =
+      std::count_if(taken.begin(), taken.end(), [](const TReceivedTrap& one) { return one.Source == "127.0.0.1"; });
+  const auto strangers = static_cast<long>(taken.size()) - listed;
+  // Its burst and its rate for the time it all took, not a second burst.
+  EXPECT_LE(listed, TTrapReceiver::kTrapsPerSecond * (1 + seconds) + 1) << seconds << " s";
+  EXPECT_GE(listed, TTrapReceiver::kTrapsPerSecond);
+  EXPECT_LE(strangers, TTrapReceiver::kUnknownTrapsPerSecond * (1 + seconds) + 1) << seconds << " s";
 }

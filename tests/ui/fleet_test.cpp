@@ -22,6 +22,8 @@
 #include <chrono>
 
 #include "capture.h"
+#include "sockets.h"
+#include "trap.h"
 #include "fleet_window.h"
 #include "history_store.h"
 #include "window_fixture.h"
@@ -493,6 +495,45 @@ TEST_F(FleetTest, TheSelectedDevicesRowFollowsThePanelAndATrapAtOnce) {
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(WaitUntil([&] { return Notifications().size() == 2; }));
   EXPECT_EQ(Notifications()[1].second, "Hall 2 (QZ300): Door on");
+}
+
+// Fifty traps a second from the selected device (within its rate) ask it
+// once at once and once more at the refresh period's end, not once a trap.
+TEST_F(FleetTest, AFloodOfTrapsFromTheSelectedDeviceAsksItOnceAPeriod) {
+  Open("[Traps]\r\nAddress = 127.0.0.243\r\n");
+  ASSERT_NO_FATAL_FAILURE(Select(1));
+  // The agent's own count of the datagrams it received (snmpInPkts.0);
+  // each reading of it is one more.
+  const auto received = [] { return std::stoll(SnmpGetText("127.0.0.245", "1.3.6.1.2.1.11.1.0")); };
+  const long long beforeRefresh = received();
+  Seam().Refresh();
+  const long long oneRefresh = received() - beforeRefresh - 1;
+  ASSERT_GT(oneRefresh, 0);
+
+  qz::snmp::TSnmpMessage trap;
+  trap.Version = 1;
+  trap.Community = "kelvor";
+  trap.PDUType = qz::snmp::pduTrapV2;
+  trap.AddVarBind("1.3.6.1.2.1.1.3.0", "1", qz::snmp::berTimeTicks);
+  trap.AddVarBind("1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.4.1.98361.0.1", qz::snmp::berObjectId);
+  const std::string datagram = trap.EncodeMessage();
+  const qz::TSocketHandle sender = BoundSocket(SOCK_DGRAM, "127.0.0.245", 0);
+  ASSERT_NE(sender, qz::kNoSocket);
+  const sockaddr_in to = IPv4Address("127.0.0.243", Seam().Traps().Port());
+  const long long beforeFlood = received();
+  // Sent from a timer of the window's loop, so that its idle work runs between them as it would.
+  int sent = 0;
+  QTimer sending;
+  QObject::connect(&sending, &QTimer::timeout, [&] {
+    if (sent++ < 100)
+      qz::SendDatagram(sender, datagram.data(), datagram.size(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  });
+  sending.start(20);
+  ASSERT_TRUE(WaitUntil([&] { return Seam().Traps().Counts().Accepted >= 90 && sent > 100; }));
+  qz::CloseSocketHandle(sender);
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  WaitUntil([&] { return std::chrono::steady_clock::now() > settled; });
+  EXPECT_LE(received() - beforeFlood - 1, oneRefresh) << "one refresh for " << Seam().Traps().Counts().Accepted << " traps";
 }
 
 TEST_F(FleetTest, AScanKeepsADownStationWatchedWithItsAcknowledgement) {
