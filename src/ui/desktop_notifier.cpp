@@ -1,6 +1,9 @@
 #include "desktop_notifier.h"
 
 #include <QSystemTrayIcon>
+#include <utility>
+
+#include "whole_text.h"
 
 #ifdef QZ_HAVE_DBUS
 #include <QDBusConnection>
@@ -23,6 +26,42 @@ void TDesktopNotifier::SayUnavailable(const QString& why) {
 }
 
 void TDesktopNotifier::Notify(const QString& summary, const QString& body, bool critical) {
+  // The texts quote devices' names: never markup, never control characters,
+  // never a page of them.
+  constexpr int kMostSummaryChars = 200;
+  constexpr int kMostBodyChars = 1000;
+  const QString plainSummary = PlainText(summary, kMostSummaryChars);
+  const QString plainBody = PlainText(body, kMostBodyChars);
+#ifdef QZ_HAVE_DBUS
+  if (!busFailed_ && capabilities_ != TCapabilities::Known) {
+    waiting_.push_back({plainSummary, plainBody, critical});
+    AskCapabilities();
+    return;
+  }
+#endif
+  Send(plainSummary, plainBody, critical);
+}
+
+void TDesktopNotifier::AskCapabilities() {
+#ifdef QZ_HAVE_DBUS
+  if (capabilities_ == TCapabilities::Asking) return;
+  capabilities_ = TCapabilities::Asking;
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                     "org.freedesktop.Notifications", "GetCapabilities");
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+    done->deleteLater();
+    const QDBusPendingReply<QStringList> reply = *done;
+    // A service that does not say is taken to show the body as it is.
+    bodyMarkup_ = !reply.isError() && reply.value().contains("body-markup");
+    capabilities_ = TCapabilities::Known;
+    for (const TWaiting& waiting : std::exchange(waiting_, {})) Send(waiting.Summary, waiting.Body, waiting.Critical);
+  });
+#endif
+}
+
+void TDesktopNotifier::Send(const QString& summary, const QString& body, bool critical) {
 #ifdef QZ_HAVE_DBUS
   if (!busFailed_) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -33,7 +72,8 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body, bool 
       // A newer change replaces the notification of the last one: the
       // desktop shows the fleet as it is, not a pile of old news.
       // The urgency hint is a byte: 1 normal, 2 critical.
-      call << QString("QZ Explorer") << lastId_ << QString("qz-explorer") << summary << body << QStringList()
+      call << QString("QZ Explorer") << lastId_ << QString("qz-explorer") << summary
+           << (bodyMarkup_ ? body.toHtmlEscaped() : body) << QStringList()
            << QVariantMap{{"category", QString("device")},
                           {"urgency", QVariant::fromValue(static_cast<uchar>(critical ? 2 : 1))}}
            << -1;
@@ -50,7 +90,7 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body, bool 
         SayUnavailable(tr("Desktop notifications are not available (%1): the Fleet window and the tray icon "
                                "still show every change")
                            .arg(reply.error().message()));
-        Notify(summary, body, critical);
+        Send(summary, body, critical);
       });
       return;
     }

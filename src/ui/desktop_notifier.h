@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QSystemTrayIcon;
 
@@ -25,12 +26,25 @@ class TDesktopNotifier : public QObject {
 
  private:
   void SayUnavailable(const QString& why);
+  // The service's capabilities are asked once, before the first notification:
+  // where it takes markup in the body, the body's text is escaped.
+  void AskCapabilities();
+  void Send(const QString& summary, const QString& body, bool critical);
+
+  struct TWaiting {
+    QString Summary;
+    QString Body;
+    bool Critical = false;
+  };
 
   std::function<void(const QString&)> onUnavailable_;
   QSystemTrayIcon* tray_ = nullptr;
   bool busFailed_ = false;
   bool said_ = false;
   uint lastId_ = 0;  // the notification a newer one replaces
+  enum class TCapabilities { Unknown, Asking, Known } capabilities_ = TCapabilities::Unknown;
+  bool bodyMarkup_ = false;
+  std::vector<TWaiting> waiting_;  // while the capabilities are asked
 };
 
 }  // namespace qz::app

@@ -263,6 +263,7 @@ void TDevicePanel::ShowHalt(const QString& message) {
   gbControl->setEnabled(true);
   auto* said = new QLabel(message, gbControl);
   said->setObjectName("lbHalted");
+  said->setTextFormat(Qt::PlainText);
   said->setWordWrap(true);
   said->setStyleSheet("color: rgb(192, 0, 0);");
   said->setGeometry(layout_.S(16), layout_.S(80), gbControl->width() - layout_.S(32), layout_.S(60));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "counted_text.h"
+#include "whole_text.h"
 
 namespace qz::app {
 
@@ -77,7 +78,7 @@ void TEventsWindow::Show(QTreeWidgetItem* item, const TEvent& event) {
                                         static_cast<uint64_t>(event.Repeats))
                             .value_or("(%1 times)");
   item->setText(2, QString::fromStdString(EventText(event, times.toStdString())));
-  item->setToolTip(2, item->text(2));
+  item->setToolTip(2, PlainToolTip(item->text(2)));
 }
 
 }  // namespace qz::app

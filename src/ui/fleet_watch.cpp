@@ -1,3 +1,4 @@
+#include "whole_text.h"
 #include "fleet_watch.h"
 
 #include <QDateTime>
@@ -436,9 +437,12 @@ void TFleetWatch::RunOnChange(const TFleetRow& row, const TFleetChange& change) 
   if (Trimmed(settings_.OnChange, " \t").empty()) return;
   QStringList arguments = QProcess::splitCommand(QString::fromStdString(settings_.OnChange));
   if (arguments.isEmpty()) return;
-  arguments << QString::fromStdString(row.Device.Address) << window_.Shown(row.Device.SysName)
-            << window_.Shown(row.Device.DeviceType) << FleetMarkName(change.Now)
-            << QString::fromStdString(ChangeWords(change));
+  // The device's texts as text: no control characters, no page of them.
+  constexpr int kMostArgumentChars = 1000;
+  arguments << QString::fromStdString(row.Device.Address)
+            << PlainText(window_.Shown(row.Device.SysName), kMostArgumentChars)
+            << PlainText(window_.Shown(row.Device.DeviceType), kMostArgumentChars) << FleetMarkName(change.Now)
+            << PlainText(QString::fromStdString(ChangeWords(change)), kMostArgumentChars);
   if (waitingCommands_.size() >= kMostWaitingCommands) {
     if (onChangeDropped_++ == 0)
       window_.ShowNotice(tr("Fleet: OnChange cannot keep up; changes beyond 64 waiting are not passed to it"));

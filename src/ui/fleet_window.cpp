@@ -1,3 +1,4 @@
+#include "whole_text.h"
 #include "fleet_window.h"
 
 #include <algorithm>
@@ -127,8 +128,9 @@ QVariant TFleetTableModel::data(const QModelIndex& index, int role) const {
       return Text(row, column);
     case Qt::ToolTipRole:
       if (column == State) return NotFoundText(row);
-      return column == Alarms || column == Values || column == Name || column == Location ? Text(row, column)
-                                                                                          : QVariant();
+      return column == Alarms || column == Values || column == Name || column == Location
+                 ? QVariant(PlainToolTip(Text(row, column)))
+                 : QVariant();
     case Qt::DecorationRole:
       return column == State && row.Polled ? FleetMarkDot(row.Mark, 14, false) : QVariant();
     case Qt::ForegroundRole:
@@ -204,6 +206,7 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
   btPoll_ = new QPushButton(tr("&Poll now"), this);
   btPoll_->setObjectName("btFleetPoll");
   lbSummary_ = new QLabel(this);
+  lbSummary_->setTextFormat(Qt::PlainText);
   lbSummary_->setObjectName("lbFleetSummary");
 
   table_ = new QTableView(this);

@@ -1,3 +1,4 @@
+#include "whole_text.h"
 #include "history_window.h"
 
 #include <QAreaSeries>
@@ -169,6 +170,7 @@ THistoryWindow::THistoryWindow(history::TStoreSettings settings, QWidget* parent
   chartView_->setRenderHint(QPainter::Antialiasing);
   chartView_->setFocusPolicy(Qt::StrongFocus);
   lbInfo_ = new QLabel(this);
+  lbInfo_->setTextFormat(Qt::PlainText);
   lbInfo_->setObjectName("lbHistoryInfo");
 
   auto* top = new QHBoxLayout;
@@ -476,10 +478,10 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       const QString caption = series->name();
       const QString limitText = QString::fromStdString(ValueLimitText(*limit));
       outsideMarks.push_back(new THistoryMarks(chart, rings, outside, [=](size_t mark) {
-        QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3, outside %4")
-                                               .arg(caption)
-                                               .arg(outside[mark].y())
-                                               .arg(TimeText(static_cast<int64_t>(outside[mark].x())), limitText));
+        QToolTip::showText(QCursor::pos(), PlainToolTip(tr("%1: %2 at %3, outside %4")
+                                                            .arg(caption)
+                                                            .arg(outside[mark].y())
+                                                            .arg(TimeText(static_cast<int64_t>(outside[mark].x())), limitText)));
       }));
     }
   }
@@ -548,7 +550,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
     }
     for (QLegendMarker* marker : chart->legend()->markers(anchor)) marker->setVisible(false);
     ledBands = new THistoryLedBands(chart, anchor, std::move(bands), [](const QString& caption, int state, int64_t at) {
-      QToolTip::showText(QCursor::pos(), tr("%1: %2 at %3").arg(caption, tr(kLedStateNames[state]), TimeText(at)));
+      QToolTip::showText(QCursor::pos(), PlainToolTip(tr("%1: %2 at %3").arg(caption, tr(kLedStateNames[state]), TimeText(at))));
     });
   }
   size_t pings = 0;
@@ -606,7 +608,7 @@ void THistoryWindow::Show(const TLoaded& loaded) {
       texts.push_back(tr("%1 at %2").arg(what, TimeText(write.At)));
     }
     writeMarks = new THistoryMarks(chart, marks, std::move(at), [texts = std::move(texts)](size_t mark) {
-      QToolTip::showText(QCursor::pos(), texts[mark]);
+      QToolTip::showText(QCursor::pos(), PlainToolTip(texts[mark]));
     });
   }
   THistoryValueLines* lines = nullptr;

@@ -1,5 +1,6 @@
 // Construction of the window, start-up and exit, the exception message, the
 // caption's version and help.
+#include "whole_text.h"
 #include "main_window.h"
 
 #include <QAction>
@@ -175,12 +176,14 @@ void TfrmMain::CreateControls() {
   // Notices stand beside the state's text, which the status bar always shows.
   lbNotice = new QLabel(sbState);
   lbNotice->setObjectName("lbNotice");
+  lbNotice->setTextFormat(Qt::PlainText);  // notices quote device texts
   lbNotice->setStyleSheet("color: rgb(192, 0, 0);");
   // The state's text keeps the left of the bar; a notice takes at most the rest.
   lbNotice->setMaximumWidth(layout_.S(440));
   sbState->addPermanentWidget(lbNotice);
   lbSilent = new QLabel(sbState);
   lbSilent->setObjectName("lbSilent");
+  lbSilent->setTextFormat(Qt::PlainText);
   lbSilent->setStyleSheet("color: rgb(192, 0, 0); font-weight: bold;");
   sbState->addPermanentWidget(lbSilent);
   auto* lbTelnet = new QLabel(sbState);
@@ -461,7 +464,7 @@ void TfrmMain::ShowDeviceNotice(const QString& text, TNotice kind) {
 void TfrmMain::ShowInStatusBar(const QString& text, TNotice kind) {
   lbNotice->setStyleSheet(kind == TNotice::Problem ? "color: rgb(192, 0, 0);" : "");
   lbNotice->setText(text);
-  lbNotice->setToolTip(text);
+  lbNotice->setToolTip(PlainToolTip(text));
   noticeTimer_->start();
 }
 

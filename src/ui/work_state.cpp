@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "whole_text.h"
 #include "exception_report.h"
 #include "core_text.h"
 #include "ip_edit.h"
@@ -167,7 +168,7 @@ void TfrmMain::MarkSilentRow(int row, const QString& said) {
     const int item = ItemOfRow(list, row);
     if (item < 0) continue;
     list->setItemData(item, said.isEmpty() ? QVariant() : QVariant(mark), Qt::DecorationRole);
-    list->setItemData(item, said.isEmpty() ? QVariant() : QVariant(said), Qt::ToolTipRole);
+    list->setItemData(item, said.isEmpty() ? QVariant() : QVariant(PlainToolTip(said)), Qt::ToolTipRole);
   }
 }
 

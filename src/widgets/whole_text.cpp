@@ -24,12 +24,27 @@ int TextRoom(const QLineEdit* box) {
 
 }  // namespace
 
+QString PlainText(const QString& text, int mostChars) {
+  QString plain = text.size() > mostChars ? text.left(mostChars - 1) + QChar(0x2026) : text;
+  if (plain.size() < text.size() && plain[plain.size() - 2].isHighSurrogate()) plain.remove(plain.size() - 2, 1);
+  for (QChar& character : plain) {
+    const char16_t code = character.unicode();
+    const bool reorders = (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+    if (character.category() == QChar::Other_Control || reorders) character = QChar::ReplacementCharacter;
+  }
+  return plain;
+}
+
+QString PlainToolTip(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 void ShowWholeText(QLineEdit* box, const QString& text) {
   const QFontMetrics metrics = box->fontMetrics();
   const int room = TextRoom(box);
   const bool fits = metrics.horizontalAdvance(text) <= room;
   box->setText(fits ? text : metrics.elidedText(text, Qt::ElideRight, room));
-  box->setToolTip(fits ? QString() : text);
+  box->setToolTip(fits ? QString() : PlainToolTip(text));
   box->setCursorPosition(0);
 }
 
@@ -37,7 +52,7 @@ TChoiceBox::TChoiceBox(QWidget* parent) : QComboBox(parent) {
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QComboBox::currentIndexChanged, this, [this] {
     const bool fits = fontMetrics().horizontalAdvance(currentText()) <= ItemRoom();
-    setToolTip(fits ? QString() : currentText());
+    setToolTip(fits ? QString() : PlainToolTip(currentText()));
   });
 }
 

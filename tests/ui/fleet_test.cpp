@@ -24,6 +24,7 @@
 #include "capture.h"
 #include "sockets.h"
 #include "trap.h"
+#include "desktop_notifier.h"
 #include "fleet_window.h"
 #include "history_store.h"
 #include "window_fixture.h"
@@ -72,6 +73,10 @@ class NotificationRecorder : public QDBusVirtualObject {
   explicit NotificationRecorder(QDBusConnection bus) : bus_(std::move(bus)) {}
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() == "GetCapabilities") {
+      connection.send(message.createReply(capabilities));
+      return true;
+    }
     if (message.member() != "Notify") return false;
     const QList<QVariant> arguments = message.arguments();
     if (arguments.size() >= 5) received.push_back({arguments[3].toString(), arguments[4].toString()});
@@ -81,6 +86,7 @@ class NotificationRecorder : public QDBusVirtualObject {
   }
   std::vector<std::pair<QString, QString>> received;  // summary, body
   std::vector<int> urgencies;                          // the hint of each: 1 normal, 2 critical
+  QStringList capabilities{"body"};
 
  private:
   QDBusConnection bus_;
@@ -409,6 +415,32 @@ TEST_F(FleetTest, ATrapMakesTheFleetAskTheDeviceAtOnce) {
   EXPECT_EQ(writes[0].Kind, qz::history::TWriteKind::Trap);
   EXPECT_EQ(writes[0].Object, "1.3.6.1.4.1.98361.0.1");
   EXPECT_EQ(writes[0].Written, "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0)");
+}
+
+// A device's name is text wherever it goes: escaped where the service takes
+// markup, as it is where it does not, never control characters or a page of it.
+TEST_F(FleetTest, NotificationsCarryDeviceTextsAsText) {
+  const QString name = QString("<b>Hall</b> <img src=file:///etc/passwd>\x07\u202Eevil");
+  const QString shown = QString("<b>Hall</b> <img src=file:///etc/passwd>\uFFFD\uFFFDevil");
+  struct Case {
+    QStringList Capabilities;
+    QString Body;
+  } cases[] = {
+      {{"body", "body-markup"}, shown.toHtmlEscaped()},
+      {{"body"}, shown},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.Capabilities.join(",").toStdString());
+    recorder_->capabilities = each.Capabilities;
+    recorder_->received.clear();
+    TDesktopNotifier notifier([](const QString&) {});
+    notifier.Notify("1 device changed", name, true);
+    notifier.Notify(QString(60000, 'x'), QString(60000, 'y'), true);
+    ASSERT_TRUE(WaitUntil([&] { return recorder_->received.size() == 2; }));
+    EXPECT_EQ(recorder_->received[0].second.toStdString(), each.Body.toStdString());
+    EXPECT_LE(recorder_->received[1].first.size(), 200);
+    EXPECT_LE(recorder_->received[1].second.size(), 1000);
+  }
 }
 
 TEST_F(FleetTest, AStationInAlarmAtStartIsToldOnce) {
