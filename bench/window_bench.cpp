@@ -2,7 +2,8 @@
 // the processor time of an idle minute's sixth; the fill and refresh of a
 // device of each sample type with the GETs they make; the longest wait of
 // the window's thread while a scan asks a silent range, beside a bare
-// window's. The scan's own figures come from scan_bench.
+// window's; the same while twenty devices flood it with traps and the
+// events list is open. The scan's own figures come from scan_bench.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -10,6 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <atomic>
+#include <thread>
+
+#include <QAction>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +29,8 @@
 #include "netns.h"
 #include "peers.h"
 #include "process_hooks.h"
+#include "sockets.h"
+#include "trap.h"
 
 using namespace std::chrono;
 
@@ -142,17 +149,18 @@ firmware = SNMP station vers. 2.10
 // How long the window's thread goes without running a 10 ms timer while a
 // scan asks a silent /24, beside a bare window's over the same time: what
 // the tests only bound by a second.
-void WaitDuringAScan(const std::string& folder) {
-  constexpr int kWatchedMs = 3000;
-  milliseconds bare{};
-  {
-    QWidget window;
-    window.resize(600, 400);
-    window.show();
-    const qz::test::TimerGapWatch watch;
-    RunEventLoop(kWatchedMs);
-    bare = watch.Longest();
-  }
+constexpr int kWatchedMs = 3000;
+
+milliseconds BareWindowsLongestWait() {
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  const qz::test::TimerGapWatch watch;
+  RunEventLoop(kWatchedMs);
+  return watch.Longest();
+}
+
+void WaitDuringAScan(const std::string& folder, milliseconds bare) {
   std::filesystem::current_path(folder);
   qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.0.1.0", "127.0.1.254", "false", "5000", "2"));
   std::remove("QZdevices.cfg");
@@ -171,6 +179,67 @@ void WaitDuringAScan(const std::string& folder) {
               static_cast<long long>(scanning.count()), static_cast<long long>(bare.count()));
 }
 
+// Twenty listed devices each sending fifty traps a second (within their
+// rate: a thousand a second in all) with View > Events open: the window's
+// longest wait, beside a bare window's, and what it showed. The selected
+// device, one of them, answers (a silent one holds the window for its
+// time-out at each refresh, traps or not).
+void WaitDuringATrapFlood(const std::string& folder, milliseconds bare) {
+  constexpr int kSources = 20;
+  constexpr int kSeconds = 5;
+  const qz::test::DeviceLab lab(R"(
+[127.0.2.1]
+type = QZ300
+firmware = SNMP station vers. 2.10
+)");
+  std::filesystem::current_path(folder);
+  qz::test::WriteFileBytes("QZexplorer.ini", qz::test::SettingsFile("127.0.2.1", "127.0.2.20"));
+  qz::test::WriteFileBytes("QZexplorer.conf", "[Traps]\r\nAddress = 127.0.2.250\r\n");
+  std::string list = ";\r\n";
+  for (int i = 1; i <= kSources; ++i) list += "127.0.2." + std::to_string(i) + "\tStation " + std::to_string(i) + "\tHall\tQZ300\tSNMP station vers. 2.10 \r\n";
+  qz::test::WriteFileBytes("QZdevices.cfg", list);
+  qz::app::TfrmMain window;
+  window.show();
+  RunEventLoop(500);
+  const uint16_t port = qz::app::TfrmMainTestSeam(window).Traps().Port();
+  window.findChild<QAction*>("itmEvents")->trigger();
+  RunEventLoop(300);  // the list shown: what is watched is the flood, not the opening
+  qz::snmp::TSnmpMessage trap;
+  trap.Version = 1;
+  trap.Community = "kelvor";
+  trap.PDUType = qz::snmp::pduTrapV2;
+  trap.AddVarBind("1.3.6.1.2.1.1.3.0", "1", qz::snmp::berTimeTicks);
+  trap.AddVarBind("1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.4.1.98361.0.1", qz::snmp::berObjectId);
+  trap.AddVarBind("1.3.6.1.4.1.98361.3.2.1.0", "1", qz::snmp::berInteger);
+  trap.AddVarBind("1.3.6.1.4.1.98361.3.2.7.0", "0", qz::snmp::berInteger);
+  const std::string datagram = trap.EncodeMessage();
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    std::vector<qz::TSocketHandle> sockets;
+    for (int i = 1; i <= kSources; ++i) sockets.push_back(qz::test::BoundSocket(SOCK_DGRAM, "127.0.2." + std::to_string(i), 0));
+    const sockaddr_in to = qz::test::IPv4Address("127.0.2.250", port);
+    const auto start = steady_clock::now();
+    for (int tick = 0; tick < kSeconds * 50; ++tick) {
+      for (const qz::TSocketHandle socket : sockets)
+        qz::SendDatagram(socket, datagram.data(), datagram.size(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      std::this_thread::sleep_until(start + milliseconds(20 * (tick + 1)));
+    }
+    for (const qz::TSocketHandle socket : sockets) qz::CloseSocketHandle(socket);
+    done = true;
+  });
+  const qz::test::TimerGapWatch watch;
+  while (!done) RunEventLoop(10);
+  RunEventLoop(200);
+  const milliseconds flooded = watch.Longest();
+  sender.join();
+  const auto counts = qz::app::TfrmMainTestSeam(window).Traps().Counts();
+  std::printf("longest wait of the window's thread while %d devices send 50 traps a second each for %d s with "
+              "View > Events open: %lld ms (a bare window: %lld ms); %llu traps taken, %llu over their rate\n",
+              kSources, kSeconds, static_cast<long long>(flooded.count()), static_cast<long long>(bare.count()),
+              static_cast<unsigned long long>(counts.Accepted), static_cast<unsigned long long>(counts.OverRate));
+  std::remove("QZexplorer.conf");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +256,8 @@ int main(int argc, char** argv) {
   }
   FillAndRefresh(folder.Path());
   FillAndRefreshFarAway(folder.Path());
-  WaitDuringAScan(folder.Path());
+  const milliseconds bare = BareWindowsLongestWait();
+  WaitDuringAScan(folder.Path(), bare);
+  WaitDuringATrapFlood(folder.Path(), bare);
   return 0;
 }

@@ -87,6 +87,7 @@ void TTrapListener::TakeTraps() {
                                .arg(kConfFileName),
                            true);
   }
+  captions_.clear();  // a description file changed meanwhile is read again
   for (const snmp::TReceivedTrap& received : receiver_->Take()) {
     const snmp::TTrap& trap = received.Trap;
     const int row = data.Devices.RowOf(received.Source);
@@ -94,7 +95,7 @@ void TTrapListener::TakeTraps() {
     QString what = tr("Trap %1 (SNMPv%2%3)%4")
                        .arg(window_.Shown(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
                             trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
-                            trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, device ? device->DeviceType : ""));
+                            trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, CaptionsOf(device ? device->DeviceType : "")));
     if (trap.CutOctets > 0) what += tr(" (%1 cut)").arg(CountedText(trap.CutOctets, TCountedNoun::Octet));
     if (!device) {
       window_.LogDeviceEvent(tr("%1 (unknown)").arg(QString::fromStdString(received.Source)).toStdString(),
@@ -105,7 +106,7 @@ void TTrapListener::TakeTraps() {
     history::TBatch batch;
     batch.Writes.push_back({{received.Source, window_.Shown(device->SysName).toStdString(), device->DeviceType},
                             received.AtMs, history::TWriteKind::Trap, snmp::TrapName(trap),
-                            BindingsText(trap, device->DeviceType).toStdString(), "ok", {}});
+                            BindingsText(trap, CaptionsOf(device->DeviceType)).toStdString(), "ok", {}});
     window_.RecordHistory(std::move(batch));
     // The state comes from the device itself: it is asked now, or once
     // more at the period's end when it was asked for a trap a moment ago.
@@ -128,12 +129,16 @@ void TTrapListener::Repoll(const std::string& address) {
     fleet_.PollSoon(address);
 }
 
-QString TTrapListener::BindingsText(const snmp::TTrap& trap, const std::string& deviceType) const {
-  std::map<std::string, std::string> captions;
-  if (IsSafeDeviceType(deviceType))
+const TTrapListener::TCaptions& TTrapListener::CaptionsOf(const std::string& deviceType) {
+  const auto [kept, added] = captions_.try_emplace(deviceType);
+  if (added && IsSafeDeviceType(deviceType))
     if (const TFileRead file = ReadFile(DescriptionFilePath(deviceType)); file.Error.empty())
       for (const DescriptionRecord& record : ParseDeviceDescription(file.Bytes).Records)
-        if (!record.Name.empty()) captions.emplace(record.OID, record.Name);
+        if (!record.Name.empty()) kept->second.emplace(record.OID, record.Name);
+  return kept->second;
+}
+
+QString TTrapListener::BindingsText(const snmp::TTrap& trap, const TCaptions& captions) const {
   QStringList bindings;
   for (const snmp::TSnmpVarBind& binding : trap.VarBinds) {
     if (bindings.size() == kMostBindingsShown) {

@@ -5,6 +5,8 @@
 // (at most twice a refresh period, TTrapRepolls) and goes into the events list with its bindings named by the description
 // file. A trap from an address not in the list is only listed, marked unknown.
 #include <QObject>
+#include <map>
+#include <string>
 #include <memory>
 
 #include "trap_receiver.h"
@@ -39,14 +41,18 @@ class TTrapListener : public QObject {
   // The device at address asked because of its traps: the panel refreshes
   // the selected one, the fleet polls any other.
   void Repoll(const std::string& address);
+  using TCaptions = std::map<std::string, std::string>;  // by OID
+  // The captions of a type's description file, read once for the traps taken together.
+  const TCaptions& CaptionsOf(const std::string& deviceType);
   // "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0), ..." with the captions of the device's description file.
-  QString BindingsText(const snmp::TTrap& trap, const std::string& deviceType) const;
+  QString BindingsText(const snmp::TTrap& trap, const TCaptions& captions) const;
 
   TWindowServices& window_;
   TFleetWatch& fleet_;
   std::unique_ptr<snmp::TTrapReceiver> receiver_;
   uint16_t port_ = 0;
   TTrapRepolls repolls_;
+  std::map<std::string, TCaptions> captions_;  // while traps are taken
 };
 
 }  // namespace qz::app

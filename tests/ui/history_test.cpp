@@ -461,6 +461,7 @@ TEST_F(HistoryTest, TheEventsListComesBackAfterARestart) {
   EXPECT_TRUE(Control<QLabel>("lbEventsEarlier")->isVisibleTo(events->window()));
   // This session's lines follow, in the list's usual colour.
   services().LogDeviceEvent("", "after the restart", false);
+  ASSERT_TRUE(WaitUntil([&] { return lineOf("after the restart") >= 0; }));
   const int after = lineOf("after the restart");
   EXPECT_EQ(after, events->topLevelItemCount() - 1);
   EXPECT_GT(after, counted + 1);

@@ -233,7 +233,7 @@ TEST_F(SafetyTest, WritesAndRefusalsStayInTheEventsList) {
   EXPECT_EQ(list->topLevelItem(1)->text(2), "Output not written: the object cannot be written or does not exist (noSuchName)");
   // What happens while the list is open is added to it.
   ChooseInOpenList(Combo(0), 2);
-  EXPECT_EQ(list->topLevelItemCount(), 3);
+  ASSERT_TRUE(WaitUntil([&] { return list->topLevelItemCount() == 3; }));
   EXPECT_EQ(list->topLevelItem(2)->text(2), "Mode set to Auto");
   // A notice of no device is filed under none, whichever is selected; the
   // same line again within seconds is counted on it.
@@ -242,10 +242,19 @@ TEST_F(SafetyTest, WritesAndRefusalsStayInTheEventsList) {
     Seam().Inventory().Export("/nonexistent-folder/devices.csv");
     ASSERT_TRUE(done.wait(10000));
   }
-  ASSERT_EQ(list->topLevelItemCount(), 4);
+  ASSERT_TRUE(WaitUntil([&] { return list->topLevelItemCount() == 4; }));
   EXPECT_EQ(list->topLevelItem(3)->text(1), "");
   EXPECT_TRUE(list->topLevelItem(3)->text(2).startsWith("The device list could not be exported to /nonexistent-folder/"));
   EXPECT_TRUE(list->topLevelItem(3)->text(2).endsWith(" (2 times)")) << list->topLevelItem(3)->text(2).toStdString();
+  // A flood of lines in one turn of the loop: added together, the oldest
+  // beyond the bound let go, the newest last.
+  const size_t most = qz::app::TEventLog::kMostEvents;
+  for (size_t i = 0; i < most + 50; ++i)
+    Seam().Services().LogDeviceEvent("Hall " + std::to_string(i), QString("Trap %1").arg(i), false);
+  EXPECT_EQ(list->topLevelItemCount(), 4) << "added at the loop's next turn";
+  ASSERT_TRUE(WaitUntil([&] { return list->topLevelItemCount() == static_cast<int>(most); }));
+  EXPECT_EQ(list->topLevelItem(0)->text(2), "Trap 50");
+  EXPECT_EQ(list->topLevelItem(static_cast<int>(most) - 1)->text(2), QString("Trap %1").arg(most + 49));
 }
 
 TEST_F(SafetyTest, NoDeviceAfterTheLastIsRemoved) {
