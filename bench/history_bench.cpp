@@ -143,7 +143,7 @@ void SizeOfADay(const qz::test::ScratchDir& dir) {
     store.OpenOrStartAgain(kFrom);
     auto ping = day.Pings.begin();
     for (const TReading& reading : day.Readings) {
-      store.Write(TBatch{{reading}, {}, {}});
+      store.Write(TBatch{{reading}, {}, {}, {}});
       const int64_t next = reading.At + 30'000;
       while (ping != day.Pings.end() && ping->At < next) {
         TBatch pings;
@@ -152,7 +152,7 @@ void SizeOfADay(const qz::test::ScratchDir& dir) {
         store.Write(pings);
       }
     }
-    store.Write(TBatch{{}, {}, day.Writes});
+    store.Write(TBatch{{}, {}, day.Writes, {}});
   }
   THistoryStore store(settings);
   store.Open();
