@@ -16,7 +16,8 @@ namespace {
 
 constexpr int64_t kPruneEveryMs = 60LL * 60 * 1000;
 // After a failure, the store is tried again this often.
-constexpr int64_t kRetryEveryMs = 5LL * 1000;
+constexpr int64_t kRetryEveryMs = 5LL * 1000;  // the first try again; each after waits twice as long
+constexpr int64_t kMostRetryEveryMs = 60LL * 1000;
 
 void Append(TBatch& into, TBatch&& from) {
   for (auto& r : from.Readings) into.Readings.push_back(std::move(r));
@@ -207,6 +208,7 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
   int64_t nextPrune = 0;
   bool pruning = false;  // a round of pruning is under way: a step a turn
   int64_t nextTry = 0;
+  int64_t retryAfterMs = kRetryEveryMs;
   // What could not be written yet (the file busy, locked, read-only, the
   // disk full, the server away): kept, within a bound, and tried again.
   TBatch held;
@@ -274,10 +276,17 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
                                       .arg(dropped));
         dropped = 0;
       } else {
-        if (!std::exchange(paused, true))
+        if (!std::exchange(paused, true)) {
           s.Notice(failureWorded ? QString::fromStdString(failure)
                                  : QCoreApplication::translate("History", "History paused: %1").arg(QString::fromStdString(failure)));
-        nextTry = now + kRetryEveryMs;
+          retryAfterMs = kRetryEveryMs;
+        } else {
+          retryAfterMs = std::min(2 * retryAfterMs, kMostRetryEveryMs);
+        }
+        // A server restarted, or its backend ended, leaves a connection that
+        // never works again: the next try opens a new one.
+        if (store.Settings().Dialect == TDialect::PostgreSQL) store.Close();
+        nextTry = now + retryAfterMs;
       }
     }
     for (TShared::TEventRead& read : eventReads)

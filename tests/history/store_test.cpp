@@ -872,3 +872,32 @@ TEST_P(StoreTest, ALockedOrStalledServerNeverHoldsTheRecorderForEver) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_GT(unwritten, 0u);
 }
+
+// A server restarted, or the recorder's session ended by an administrator:
+// recording pauses, then goes on over a new connection, and says so; what
+// came meanwhile is written.
+TEST_P(StoreTest, ARestartedServerIsConnectedAgain) {
+  if (GetParam() != TDialect::PostgreSQL) GTEST_SKIP() << "a server's restart";
+  const std::pair<const char*, bool (qz::test::PostgresServer::*)()> cuts[] = {
+      {"restart", &qz::test::PostgresServer::Restart},
+      {"session ended", &qz::test::PostgresServer::EndUsersSessions},
+  };
+  int64_t at = kMidnight;
+  for (const auto& [name, cut] : cuts) {
+    SCOPED_TRACE(name);
+    QStringList notices;
+    THistoryRecorder recorder(settings_, [&](const QString& text) { notices << text; });
+    recorder.RecordPing({kStation, at += 1000, 1});
+    recorder.Flush();
+    ASSERT_TRUE((server_->*cut)());
+    recorder.RecordPing({kStation, at += 1000, 2});
+    recorder.Flush();  // tried
+    ASSERT_TRUE(NoticeArrives(notices, "History paused: ", 15000)) << notices.join("|").toStdString();
+    recorder.RecordPing({kStation, at += 1000, 3});
+    ASSERT_TRUE(NoticeArrives(notices, "History recording again", 30000)) << notices.join("|").toStdString();
+    recorder.Flush();
+    THistoryStore store(settings_);
+    ASSERT_EQ(store.Open(), "");
+    EXPECT_EQ(store.Pings(kStation, at - 1999, at).size(), 2u) << "both pings of the pause are kept";
+  }
+}

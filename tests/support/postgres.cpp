@@ -49,16 +49,34 @@ PostgresServer::PostgresServer() {
     return;
   }
   started_ = true;
-  std::string created;
   for (const std::string& sql : {"CREATE USER " + User() + " PASSWORD '" + Password() + "'",
-                                 "CREATE DATABASE " + Database() + " OWNER " + User()}) {
-    created += RunCommand(AsPostgres(bin_ + "/psql -h " + dir_.Path() + " -p " + std::to_string(port_) +
-                                     " -U postgres -d postgres -q -c " + ShellQuoted(sql)) +
-                              " 2>&1",
-                          &code);
-    if (code != 0) break;
-  }
-  if (code != 0) failure_ = "the database was not made: " + created;
+                                 "CREATE DATABASE " + Database() + " OWNER " + User()})
+    if (std::string why; !RunAsSuperuser(sql, &why)) {
+      failure_ = "the database was not made: " + why;
+      return;
+    }
+}
+
+bool PostgresServer::Restart() {
+  int code = -1;
+  RunCommand(AsPostgres(bin_ + "/pg_ctl -D " + ShellQuoted(dir_.Path() + "/data") + " -w -m fast restart >/dev/null") +
+                 " 2>&1",
+             &code);
+  return code == 0;
+}
+
+bool PostgresServer::EndUsersSessions() {
+  return RunAsSuperuser("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" + User() + "'");
+}
+
+bool PostgresServer::RunAsSuperuser(const std::string& sql, std::string* why) {
+  int code = -1;
+  const std::string said = RunCommand(AsPostgres(bin_ + "/psql -h " + dir_.Path() + " -p " + std::to_string(port_) +
+                                                 " -U postgres -d postgres -q -c " + ShellQuoted(sql)) +
+                                          " 2>&1",
+                                      &code);
+  if (why) *why = said;
+  return code == 0;
 }
 
 PostgresServer::~PostgresServer() {

@@ -25,8 +25,17 @@ class PostgresServer {
   std::string Database() const { return "qzhistory"; }
   std::string User() const { return "qzoperator"; }
   std::string Password() const { return "kelvor-history"; }
+  // The server stopped and started again (pg_ctl restart): every connection
+  // to it is gone. True when it runs again.
+  bool Restart();
+  // Ends the server's sessions of User() (pg_terminate_backend), as an
+  // administrator or a failover does; true when the statement ran.
+  bool EndUsersSessions();
 
  private:
+  // Runs sql as the server's superuser; true when it ran, else what psql said in why.
+  bool RunAsSuperuser(const std::string& sql, std::string* why = nullptr);
+
   ScratchDir dir_{"postgres"};
   std::string bin_;
   int port_ = 0;
