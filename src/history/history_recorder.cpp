@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include "hand_over.h"
 
@@ -15,6 +16,7 @@ namespace qz::history {
 namespace {
 
 constexpr int64_t kPruneEveryMs = 60LL * 60 * 1000;
+constexpr int64_t kSizeCheckEveryMs = 60LL * 1000;
 // After a failure, the store is tried again this often.
 constexpr int64_t kRetryEveryMs = 5LL * 1000;  // the first try again; each after waits twice as long
 constexpr int64_t kMostRetryEveryMs = 60LL * 1000;
@@ -206,6 +208,7 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
   TShared& s = *shared;
   THistoryStore store(s.Settings);
   int64_t nextPrune = 0;
+  int64_t nextSizeCheck = 0;
   bool pruning = false;  // a round of pruning is under way: a step a turn
   int64_t nextTry = 0;
   int64_t retryAfterMs = kRetryEveryMs;
@@ -295,8 +298,23 @@ void THistoryRecorder::Run(std::shared_ptr<TShared> shared) {
           then(lines);
         });
     // Retention, a step a turn: a large backlog never holds up the writes.
+    // A size bound passed between rounds starts one within a minute.
+    if (store.IsOpen() && failure.empty() && !stopping && !pruning && now >= nextSizeCheck) {
+      nextSizeCheck = now + kSizeCheckEveryMs;
+      if (store.OverSize()) nextPrune = now;
+    }
     if (store.IsOpen() && failure.empty() && !stopping && (pruning || now >= nextPrune)) {
-      pruning = store.PruneSome(now, THistoryStore::kPruneRowsAtOnce).More;
+      const THistoryStore::TPruned step = store.PruneSome(now, THistoryStore::kPruneRowsAtOnce);
+      if (step.CutForSizeBefore != 0)
+        s.Notice((step.CutWritesForSize
+                      ? QCoreApplication::translate("History", "The history is past its size bound ([History] MaxSize, "
+                                                               "%1 MB): its readings, pings, writes and events before %2 "
+                                                               "are removed")
+                      : QCoreApplication::translate("History", "The history is past its size bound ([History] MaxSize, "
+                                                               "%1 MB): its readings and pings before %2 are removed"))
+                     .arg(s.Settings.MaxBytes / (1024 * 1024))
+                     .arg(QDateTime::fromMSecsSinceEpoch(step.CutForSizeBefore).toString("yyyy-MM-dd HH:mm")));
+      pruning = step.More;
       if (!pruning) nextPrune = now + kPruneEveryMs;
     }
     lock.lock();

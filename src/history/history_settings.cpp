@@ -35,6 +35,7 @@ THistoryChoice HistoryChoice(const std::function<std::string(const std::string& 
     return static_cast<int>(parsed);
   };
   settings.RetentionDays = number("RetentionDays", 90, 1, 36500);
+  settings.MaxBytes = static_cast<int64_t>(number("MaxSize", 10240, 0, 1024 * 1024)) * 1024 * 1024;
   const std::string database = Trimmed(value("Database"));
   if (database == "off") return choice;
   if (database.empty() || database == "sqlite") {

@@ -6,6 +6,8 @@
 //   PasswordFile: a file only its owner may read, holding the password;
 //     the environment's QZ_HISTORY_PASSWORD is used when there is none
 //   RetentionDays = 90
+//   MaxSize = 10240: megabytes an SQLite history may take (0: no bound);
+//     past it the oldest readings and pings go first, writes and events last
 #include <functional>
 #include <optional>
 #include <string>

@@ -27,6 +27,7 @@ struct TStoreSettings {
   std::string User;
   std::string Password;
   int RetentionDays = 90;
+  int64_t MaxBytes = 0;  // what the history may take; 0: no bound
 };
 
 // What a row of the history is, as the export writes it.
@@ -74,9 +75,16 @@ class THistoryStore {
   // back to the system, kPagesGivenBackAtOnce a step. A round goes on where
   // the last step stopped; More says whether some is left. A step is one
   // short transaction of its own, so that the recorder writes between steps.
+  //
+  // Past MaxBytes, the round that starts deletes the readings and pings
+  // older than the time that brings the history back to nine tenths of its
+  // bound (their rollups stay, for the overview); when a round for size
+  // did not bring it under, the next deletes writes and event lines too.
   struct TPruned {
     long Rows = 0;
     bool More = false;
+    int64_t CutForSizeBefore = 0;  // the round started here cuts for size, up to this time
+    bool CutWritesForSize = false;
   };
   TPruned PruneSome(int64_t now, long mostRows);
   // Rows a step deletes at most: a few tens of milliseconds of work.
@@ -84,6 +92,10 @@ class THistoryStore {
   static constexpr int kPagesGivenBackAtOnce = 500;
   // A whole round at once; the rows deleted.
   long Prune(int64_t now);
+  // The octets an SQLite file's pages in use take; 0 when unknown, and on a
+  // server (whose tables keep their size after a delete).
+  int64_t UsedBytes();
+  bool OverSize() { return settings_.MaxBytes > 0 && UsedBytes() > settings_.MaxBytes; }
 
   std::vector<TDeviceKey> Devices();
   // The first and last time the history has of a device; {0, 0} without any.
@@ -186,11 +198,22 @@ class THistoryStore {
     long long Id;
   };
   struct TPruneRound {
-    qlonglong Before = 0;
+    qlonglong Before = 0;        // of the retention
+    qlonglong ValuesBefore = 0;  // readings and pings; later than Before when cutting for size
+    qlonglong WritesBefore = 0;  // writes and event lines
     std::vector<TPruneTarget> Targets;
     size_t Next = 0;
   };
   std::optional<TPruneRound> pruning_;
+  bool lastRoundCutForSize_ = false;
+  struct TSizeRound {
+    int64_t UsedBefore = 0;
+    int64_t ToFree = 0;  // down to nine tenths of the bound
+  } sizeRound_;
+  // The time before which the oldest of the tables' rows go so that a
+  // history of used octets comes back to nine tenths of its bound; 0 when it
+  // is within it.
+  int64_t SizeCut(int64_t now, int64_t used, bool writesToo, const std::vector<TPruneTarget>& targets);
   QString lastError_;
 };
 

@@ -32,6 +32,9 @@ TEST(HistorySettings, TheConfChoosesTheDatabase) {
   EXPECT_EQ(plain.Store->Dialect, TDialect::SQLite);
   EXPECT_EQ(plain.Store->File, "QZhistory.db");
   EXPECT_EQ(plain.Store->RetentionDays, 90);
+  EXPECT_EQ(plain.Store->MaxBytes, 10240LL * 1024 * 1024);
+  EXPECT_EQ(Choose({{"MaxSize", "0"}}).Store->MaxBytes, 0);
+  EXPECT_EQ(Choose({{"MaxSize", " 500 "}}).Store->MaxBytes, 500LL * 1024 * 1024);
   EXPECT_FALSE(Choose({{"Database", "off"}}).Store);
 
   const auto shared = Choose({{"Database", "postgresql"}, {"Host", "10.0.0.5"}, {"Port", "6432"}, {"Name", "qz"},
@@ -58,6 +61,7 @@ TEST(HistorySettings, TheConfChoosesTheDatabase) {
       {{{"Database", "postgresql"}, {"Name", "qz"}, {"User", "ops"}, {"PasswordFile", "open"}}, false,
        "History/PasswordFile open: others may read it (chmod 600 it); recording is off"},
       {{{"RetentionDays", "0"}}, true, "History/RetentionDays must be a number from 1 to 36500; 90 is used"},
+      {{{"MaxSize", "-1"}}, true, "History/MaxSize must be a number from 0 to 1048576; 10240 is used"},
   };
   for (const auto& c : faulty) {
     const auto choice = Choose(c.keys);

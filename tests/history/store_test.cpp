@@ -901,3 +901,64 @@ TEST_P(StoreTest, ARestartedServerIsConnectedAgain) {
     EXPECT_EQ(store.Pings(kStation, at - 1999, at).size(), 2u) << "both pings of the pause are kept";
   }
 }
+
+// Past its size bound, the file sheds its oldest readings and pings first
+// (their hourly overview stays) and its writes and events only when that
+// was not enough; what the bound cut is said.
+TEST(StoreFileTest, PastItsSizeBoundTheOldestReadingsGoFirstAndWritesLast) {
+  ScratchDir dir("history-size");
+  struct Case {
+    const char* Name;
+    int ReadingDays;  // a reading every 30 s, a ping every 30 s
+    int TrapWrites;   // of 3 KB each, spread over the same days
+    bool WritesCut;
+  } cases[] = {
+      {"readings are the bulk", 20, 20, false},
+      {"trap writes are the bulk", 1, 3000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStoreSettings settings;
+    settings.File = dir.File(std::string(c.Name) + ".db");
+    settings.RetentionDays = 365;
+    THistoryStore store(settings);
+    ASSERT_EQ(store.OpenOrStartAgain(kMidnight), "");
+    const int64_t from = kMidnight - c.ReadingDays * kDay;
+    TBatch batch;
+    for (int64_t at = from; at < kMidnight; at += 30'000) {
+      batch.Readings.push_back(Reading(at, "21.5", 215, 0));
+      batch.Pings.push_back({kStation, at, 3});
+    }
+    for (int i = 0; i < c.TrapWrites; ++i)
+      batch.Writes.push_back({kStation, from + i * (kMidnight - from) / c.TrapWrites, TWriteKind::Trap,
+                              "1.3.6.1.4.1.98361.0.1", std::string(3000, 'b'), "ok", ""});
+    ASSERT_EQ(store.Write(batch), "");
+    const int64_t full = store.UsedBytes();
+    ASSERT_GT(full, 2 * 1024 * 1024);
+    store.Close();
+    settings.MaxBytes = full / 2;
+    THistoryStore bounded(settings);
+    ASSERT_EQ(bounded.OpenOrStartAgain(kMidnight), "");
+    EXPECT_TRUE(bounded.OverSize());
+    int64_t cutBefore = 0;
+    bool writesCut = false;
+    for (int round = 0; round < 3 && bounded.OverSize(); ++round)
+      for (THistoryStore::TPruned step{0, true}; step.More;) {
+        step = bounded.PruneSome(kMidnight, THistoryStore::kPruneRowsAtOnce);
+        if (step.CutForSizeBefore != 0) cutBefore = step.CutForSizeBefore;
+        writesCut = writesCut || step.CutWritesForSize;
+      }
+    EXPECT_FALSE(bounded.OverSize()) << bounded.UsedBytes() << " of " << settings.MaxBytes;
+    EXPECT_GT(cutBefore, from);
+    EXPECT_EQ(writesCut, c.WritesCut);
+    // The newest are all kept, the oldest readings gone, their overview kept.
+    EXPECT_EQ(bounded.Series(kStation, TSampleKind::Value, "Temp., C", kMidnight - 3'600'000, kMidnight).size(), 120u);
+    EXPECT_TRUE(bounded.Series(kStation, TSampleKind::Value, "Temp., C", from, from + 3'600'000).empty());
+    EXPECT_FALSE(bounded.Buckets(kStation, TSampleKind::Value, "Temp., C", from, from + kDay, 24).empty());
+    const size_t writesKept = bounded.Writes(kStation, from, kMidnight).size();
+    if (c.WritesCut)
+      EXPECT_LT(writesKept, static_cast<size_t>(c.TrapWrites));
+    else
+      EXPECT_EQ(writesKept, static_cast<size_t>(c.TrapWrites));
+  }
+}
