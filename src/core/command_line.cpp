@@ -62,15 +62,14 @@ TWorkFolder ReadWorkFolder(bool needsList) {
   }
   folder.Devices = ParseDeviceList(list.Bytes);
   std::string communitiesError;
-  folder.Communities = {folder.Settings.ReadComm, ReadRememberedCommunities(&communitiesError), {}, {}};
+  folder.Communities = {folder.Settings.ReadComm, ReadRememberedCommunities(&communitiesError), {}, {}, {}};
   if (!communitiesError.empty())
     folder.Problem = std::string("the devices' communities ") + kCommunitiesFileName + " cannot be read (" +
                      communitiesError + ")";
   // The devices found with a credential profile are asked with it, as the
   // window asks them.
-  std::string secretsError, profilesError;
-  const TConfFile secrets = ReadSecretsFile(folder.Conf, secretsError);
-  folder.Profiles = ProfilesOf(folder.Conf, secrets, folder.Settings.ReadComm, folder.Settings.WriteComm);
+  std::string profilesError;
+  folder.Profiles = LoadProfileChoice(folder.Conf, folder.Settings.ReadComm, folder.Settings.WriteComm);
   folder.RememberedProfiles = ReadRememberedCommunities(&profilesError, kProfilesFileName);
   folder.Communities = WithProfiles(folder.Communities, folder.Devices, folder.Profiles, folder.RememberedProfiles);
   folder.NotFound = ReadRememberedCommunities(nullptr, kNotFoundFileName);
@@ -196,6 +195,9 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
                                                                                    : kCommandAllNormal;
     result.Status = std::max(result.Status, status);
   }
+  // A device found with a profile is then not asked: the cause is said once.
+  if (!folder.Profiles.SecretsProblem.empty() && !folder.Communities.Refused.empty())
+    result.Error = folder.Profiles.SecretsProblem;
   return result;
 }
 

@@ -98,6 +98,7 @@ TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const
       problem = QZ_SHOWN_TEXT("Shown", "SNMP/V3Only refuses SNMPv1 and SNMPv2c");
     if (!problem.empty()) {
       choice.Problems.push_back(Formatted(kProfileNotUsed, {name, problem}));
+      choice.Unusable.emplace(name, problem);
       continue;
     }
     choice.Profiles.push_back(std::move(profile));
@@ -110,6 +111,16 @@ TDeviceAccess AccessOf(const TProfileChoice& choice, const TRememberedProfiles& 
   TDeviceAccess access;
   const auto found = remembered.find(address);
   const TCredentialProfile* profile = found == remembered.end() ? nullptr : choice.Named(found->second);
+  if (!profile && found != remembered.end() && found->second != kV1ProfileName) {
+    // Found with a profile: asked with it or not at all, never in clear text in its place.
+    const auto unusable = choice.Unusable.find(found->second);
+    const std::string why = !choice.SecretsProblem.empty()     ? choice.SecretsProblem
+                            : unusable != choice.Unusable.end() ? unusable->second
+                                                                : std::string(kProfileNotListed);
+    access.Refusal = Formatted(kProfileUnusableRefusal, {found->second, why});
+    access.ProfileUnusable = true;
+    return access;
+  }
   if (!profile) {
     if (choice.V3Only)
       access.Refusal = Formatted(kV3OnlyRefusal, {address});
@@ -131,9 +142,20 @@ TDeviceCommunities WithProfiles(TDeviceCommunities communities, const std::vecto
     TDeviceAccess access = AccessOf(choice, remembered, device.Address, false);
     if (access.Credentials) communities.Credentials[device.Address] = std::move(access.Credentials);
     if (!access.Community.empty()) communities.Remembered[device.Address] = access.Community;
-    if (!access.Refusal.empty()) communities.Unasked.insert(device.Address);
+    if (access.ProfileUnusable)
+      communities.Refused[device.Address] = access.Refusal;
+    else if (!access.Refusal.empty())
+      communities.Unasked.insert(device.Address);
   }
   return communities;
+}
+
+TProfileChoice LoadProfileChoice(const TConfFile& conf, const std::string& readCommunity, const std::string& writeCommunity) {
+  std::string why;
+  const TConfFile secrets = ReadSecretsFile(conf, why);
+  TProfileChoice choice = ProfilesOf(conf, secrets, readCommunity, writeCommunity);
+  choice.SecretsProblem = why;
+  return choice;
 }
 
 std::vector<TCredentialProfile> ListedProfiles(const TConfFile& conf, const TConfFile& secrets) {

@@ -8,6 +8,7 @@
 // nine-line settings file (its communities, and [Scan] Communities), which is
 // also the whole list when none is given: the program is then the SNMPv1
 // program it always was. [SNMP] V3Only refuses every profile but SNMPv3.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ inline constexpr char kProfileNotUsed[] = QZ_SHOWN_TEXT("Shown", "profile %1 is 
 inline constexpr char kNotAFile[] = QZ_SHOWN_TEXT("Shown", "%1 is not a file");
 inline constexpr char kSecretsOthersMayRead[] =
     QZ_SHOWN_TEXT("Shown", "%1: others may read it (chmod 600 it); its secrets are not used");
+// Why a device found with a profile is not asked when the profile cannot be
+// used (never with the settings file's community in its place): %1 the
+// profile, %2 why.
+inline constexpr char kProfileUnusableRefusal[] = QZ_SHOWN_TEXT("Shown", "its profile %1 cannot be used: %2");
+inline constexpr char kProfileNotListed[] = QZ_SHOWN_TEXT("Shown", "it is not in SNMP/Profiles (scan again)");
 // Why a device is not asked where only SNMPv3 may be used: %1 its address.
 inline constexpr char kV3OnlyRefusal[] =
     QZ_SHOWN_TEXT("Shown", "SNMP/V3Only is set and %1 was not found with an SNMPv3 profile (scan again)");
@@ -51,6 +57,10 @@ struct TProfileChoice {
   bool V3Only = false;
   // Each profile left out, and why, in plain words.
   std::vector<std::string> Problems;
+  // Why each profile named in SNMP/Profiles was left out, by name.
+  std::map<std::string, std::string> Unusable;
+  // What kept the secrets file from being read; empty when it was, or is not there.
+  std::string SecretsProblem;
   // Whether anything but the v1 of the settings file is in use.
   bool Configured() const;
   const TCredentialProfile* Named(const std::string& name) const;
@@ -62,11 +72,15 @@ using TRememberedProfiles = TRememberedCommunities;
 
 // What a device is asked with: its profile's SNMPv2c or SNMPv3 credentials,
 // the community of an SNMPv1 profile of its own, or (both empty) the v1 of
-// the settings file; Refusal says why it may not be asked at all.
+// the settings file; Refusal says why it may not be asked at all: SNMPv3
+// only is set and it has no profile (it is then not asked), or it was found
+// with a profile that cannot be used now (it then cannot be asked:
+// ProfileUnusable).
 struct TDeviceAccess {
   std::shared_ptr<const snmp::TCredentials> Credentials;
   std::string Community;
   std::string Refusal;
+  bool ProfileUnusable = false;
   // The name of the profile it is asked with (kV1ProfileName for the
   // settings file's); empty when it may not be asked.
   std::string Profile;
@@ -83,6 +97,9 @@ TDeviceCommunities WithProfiles(TDeviceCommunities communities, const std::vecto
 // WriteCommunity, AuthPassword, PrivPassword.
 TProfileChoice ProfilesOf(const TConfFile& conf, const TConfFile& secrets, const std::string& readCommunity,
                           const std::string& writeCommunity);
+// The profiles of the conf with the secrets file it names, and what kept
+// that file from being read (SecretsProblem).
+TProfileChoice LoadProfileChoice(const TConfFile& conf, const std::string& readCommunity, const std::string& writeCommunity);
 
 // The profiles [SNMP] Profiles names, each read as far as it goes (for
 // editing: nothing is checked, what is missing stays empty); v1 is the

@@ -37,6 +37,9 @@ struct TDeviceCommunities {
   // address.
   std::map<std::string, std::shared_ptr<const snmp::TCredentials>> Credentials;
   std::set<std::string> Unasked;
+  // The devices found with a profile that cannot be used now, with why:
+  // asked nothing, and said to be so.
+  std::map<std::string, std::string> Refused;
 
   // The community the device at address is asked with.
   const std::string& Of(const std::string& address) const { return CommunityOf(Remembered, address, ReadCommunity); }

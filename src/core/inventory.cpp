@@ -115,8 +115,9 @@ std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, co
     const std::string& address = devices[i].Address;
     const auto credentials = communities.Credentials.find(address);
     // A device that may not be asked is asked nothing and stays unanswered.
+    const bool asked = !communities.Unasked.count(address) && !communities.Refused.count(address);
     queries.push_back({AddressValue(address),
-                       communities.Unasked.count(address) ? std::vector<std::string>()
+                       !asked ? std::vector<std::string>()
                        : identity                         ? InventoryOids(*polled[i].Type)
                                                           : FleetOids(*polled[i].Type),
                        communities.Of(address),
@@ -127,6 +128,8 @@ std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, co
     const TFleetType& type = *polled[i].Type;
     polled[i].Answer = answers[i];
     polled[i].Answer.NotAsked = communities.Unasked.count(devices[i].Address) > 0;
+    if (const auto refused = communities.Refused.find(devices[i].Address); refused != communities.Refused.end())
+      polled[i].Answer.Refused = refused->second;
     polled[i].Readings.resize(type.Description.Records.size());
     for (size_t asked = 0; asked < type.Asked.size() && asked < answers[i].Values.size(); ++asked) {
       const auto& value = answers[i].Values[asked];

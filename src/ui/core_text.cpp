@@ -25,7 +25,7 @@ QString Translated(const QString& text) { return QString::fromStdString(SaidInWi
 const char* const kWithParts[] = {snmp::kNoAnswerFrom, kV3OnlyRefusal,        telnet::kSocketErrorNumber,
                                   kNoProfileSection,    kUnknownVersion,       kProfileNotUsed,
                                   kNotAFile,            kSecretsOthersMayRead, kLimitKeyNotTypeAndCaption,
-                                  kLimitNotLowHigh,     kNotAnInteger};
+                                  kLimitNotLowHigh,     kNotAnInteger,         kProfileUnusableRefusal};
 
 // The pattern as a whole-line expression: its parts caught, the rest as it is.
 QRegularExpression PatternExpression(const QString& pattern) {

@@ -364,8 +364,9 @@ void TFleetWatch::TakePanelReading(const TPanelModel& model, bool answered, cons
   for (size_t record = 0; record < model.Records().size(); ++record) readings.push_back(model.Latest(record));
   TFleetObservation seen = Observe(type, readings, answered, limits_, QLocale().decimalPoint().at(0).toLatin1());
   if (!answered) {
-    seen.NotAsked = !AccessOf(data.Profiles, data.RememberedProfiles, data.SelectedIP, false).Refusal.empty();
-    if (!seen.NotAsked) seen.Refused = problem;
+    const TDeviceAccess access = AccessOf(data.Profiles, data.RememberedProfiles, data.SelectedIP, false);
+    seen.NotAsked = !access.Refusal.empty() && !access.ProfileUnusable;
+    if (!seen.NotAsked) seen.Refused = access.ProfileUnusable ? access.Refusal : problem;
   }
   // The operator sees the same reading in the panel: the row follows it now.
   TToldChanges told;

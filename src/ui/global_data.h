@@ -73,7 +73,7 @@ struct GlobalData {
 
   // How each device of the list is asked: its community, or its profile's.
   TDeviceCommunities Communities() const {
-    return WithProfiles({Settings.ReadComm, RememberedCommunities, {}, {}}, Devices.Rows(), Profiles, RememberedProfiles);
+    return WithProfiles({Settings.ReadComm, RememberedCommunities, {}, {}, {}}, Devices.Rows(), Profiles, RememberedProfiles);
   }
 
   // Makes the request to its Host go out with the device's profile: its

@@ -32,11 +32,9 @@ void TfrmMain::EstablishSettings() {
 }
 
 void TfrmMain::LoadProfiles() {
-  std::string why;
-  const TConfFile secrets = ReadSecretsFile(data_.Conf, why);
-  data_.Profiles = ProfilesOf(data_.Conf, secrets, data_.Settings.ReadComm, data_.Settings.WriteComm);
+  data_.Profiles = LoadProfileChoice(data_.Conf, data_.Settings.ReadComm, data_.Settings.WriteComm);
   std::vector<std::string> problems = data_.Profiles.Problems;
-  if (!why.empty()) problems.insert(problems.begin(), why);
+  if (!data_.Profiles.SecretsProblem.empty()) problems.insert(problems.begin(), data_.Profiles.SecretsProblem);
   QStringList said;
   for (const std::string& problem : problems) said << CoreText(problem);
   if (!said.isEmpty()) ShowNotice("SNMP: " + said.join("; "));

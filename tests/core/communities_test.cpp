@@ -61,7 +61,7 @@ TEST(ReadCommunities, AScanRemembersWhatItsDevicesAnsweredAndKeepsThePreviousLis
   // neither list.
   EXPECT_EQ(RememberedAfterScan(before, replaced, answered, "kelvor"),
             (TRememberedCommunities{{"10.0.0.1", "site7"}, {"10.0.0.3", "old"}, {"10.0.0.4", "public"}}));
-  const TDeviceCommunities communities{"kelvor", {{"10.0.0.1", "site7"}}, {}, {}};
+  const TDeviceCommunities communities{"kelvor", {{"10.0.0.1", "site7"}}, {}, {}, {}};
   EXPECT_EQ(communities.Of("10.0.0.1"), "site7");
   EXPECT_EQ(communities.Of("10.0.0.2"), "kelvor");
 }
@@ -118,7 +118,7 @@ TEST_F(CommunitiesTest, EachDeviceIsFoundWithTheCommunityItAnswersAndAskedWithIt
   EXPECT_EQ(CommunitiesSent(capture, "127.0.0.193"), (std::vector<std::string>{"kelvor", "site7", kLatinCommunity}));
 
   // A poll afterwards asks each device with what it remembers, and each answers.
-  const TDeviceCommunities communities{"kelvor", RememberedAfterScan({}, {}, scan.Answered(), "kelvor"), {}, {}};
+  const TDeviceCommunities communities{"kelvor", RememberedAfterScan({}, {}, scan.Answered(), "kelvor"), {}, {}, {}};
   EXPECT_EQ(communities.Remembered.size(), 2u);
   const size_t before191 = capture.SentTo("127.0.0.191").size(), before192 = capture.SentTo("127.0.0.192").size();
   const std::filesystem::path folder = std::filesystem::current_path();

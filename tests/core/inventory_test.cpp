@@ -40,7 +40,7 @@ TEST_F(InventoryTest, AKnownLabExportsByteForByte) {
   TFleetPoller poller(300, 1);
   const std::atomic<bool> stop{false};
   const int64_t startedMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
-  std::vector<TInventoryRow> rows = ReadInventory(devices, {"kelvor", {}, {}, {}}, ParseConf("[Text]\nCodePage = Windows-1251\n"), poller, stop);
+  std::vector<TInventoryRow> rows = ReadInventory(devices, {"kelvor", {}, {}, {}, {}}, ParseConf("[Text]\nCodePage = Windows-1251\n"), poller, stop);
   std::filesystem::current_path(before);
   ASSERT_EQ(rows.size(), 3u);
   // The time of the answer varies; the rest is the lab's.

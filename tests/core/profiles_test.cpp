@@ -2,8 +2,12 @@
 // and a scan over devices that answer SNMPv1 only, SNMPv2c only or SNMPv3
 // only.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 
 #include "capture.h"
@@ -242,10 +246,10 @@ TEST_F(ProfileScanTest, TheInventoryAsksEachDeviceWithItsProfile) {
     return seen;
   };
   const std::string station = "SNMP station vers. 1.06";
-  EXPECT_EQ(contacts(WithProfiles({"kelvor", {}, {}, {}}, devices, choice, remembered)),
+  EXPECT_EQ(contacts(WithProfiles({"kelvor", {}, {}, {}, {}}, devices, choice, remembered)),
             (std::vector<std::string>{station, station, station}));
   // Without the profiles only the SNMPv1 device answers.
-  EXPECT_EQ(contacts({"kelvor", {}, {}, {}}), (std::vector<std::string>{station, "-", "-"}));
+  EXPECT_EQ(contacts({"kelvor", {}, {}, {}, {}}), (std::vector<std::string>{station, "-", "-"}));
   // Polled again with the credentials made anew (as every fleet cycle
   // makes them), the SNMPv3 device's engine is not looked for again.
   qz::test::UdpCapture capture;
@@ -255,7 +259,7 @@ TEST_F(ProfileScanTest, TheInventoryAsksEachDeviceWithItsProfile) {
     const TConfFile conf;
     TFleetTypes types(conf);
     for (int poll = 0; poll < 2; ++poll)
-      PollDevices(devices, WithProfiles({"kelvor", {}, {}, {}}, devices, choice, remembered), types, poller, false, stop);
+      PollDevices(devices, WithProfiles({"kelvor", {}, {}, {}, {}}, devices, choice, remembered), types, poller, false, stop);
     size_t discoveries = 0;
     for (const auto& sent : capture.SentTo("127.0.0.43"))
       if (const auto envelope = qz::snmp::DecodeV3Envelope(sent.Payload); envelope && envelope->Security.EngineId.empty())
@@ -264,6 +268,67 @@ TEST_F(ProfileScanTest, TheInventoryAsksEachDeviceWithItsProfile) {
   }
   TProfileChoice strict = choice;
   strict.V3Only = true;
-  const TDeviceCommunities unasked = WithProfiles({"kelvor", {}, {}, {}}, devices, strict, remembered);
+  const TDeviceCommunities unasked = WithProfiles({"kelvor", {}, {}, {}, {}}, devices, strict, remembered);
   EXPECT_EQ(unasked.Unasked, (std::set<std::string>{"127.0.0.41"}));
 }
+
+// A device found with a profile whose secrets cannot be read now (the file
+// others may read, a FIFO, a folder) is asked with that profile or not at
+// all: never with the settings file's community in clear text in its place.
+#ifndef _WIN32  // a Windows file has no mode bits for others, and no FIFO
+TEST_F(ProfileScanTest, ADeviceFoundWithAProfileIsNeverAskedInClearTextInstead) {
+  const std::vector<DeviceRow> devices = {{"127.0.0.41", "Old unit", "lab", "QZ120", "SNMP station vers. 1.06 "},
+                                          {"127.0.0.42", "Community unit", "lab", "QZ300", "SNMP station vers. 1.06 "},
+                                          {"127.0.0.43", "Secured unit", "lab", "QZ50", "SNMP station vers. 1.06 "}};
+  const TRememberedProfiles remembered{{"127.0.0.42", "legacy"}, {"127.0.0.43", "site-v3"}};
+  ScratchDir dir("unusable-secrets");
+  const std::string path = dir.File("secrets.conf");
+  struct Case {
+    const char* Name;
+    std::function<void()> Make;
+    std::string Why;
+  } cases[] = {
+      {"others may read it",
+       [&] {
+         ASSERT_EQ(WriteWholeFile(path, kSecrets), "");
+         std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                std::filesystem::perms::others_read);
+       },
+       path + ": others may read it (chmod 600 it); its secrets are not used"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, path + " is not a file"},
+      {"a folder", [&] { std::filesystem::create_directory(path); }, path + " is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(path);
+    c.Make();
+    std::string conf = kConf;
+    conf.insert(conf.find("[SNMP]\n") + 7, "SecretsFile = " + path + "\n");
+    const TProfileChoice choice = LoadProfileChoice(ParseConf(conf), "kelvor", "stranix");
+    EXPECT_EQ(choice.SecretsProblem, c.Why);
+    for (const char* address : {"127.0.0.42", "127.0.0.43"}) {
+      const TDeviceAccess access = AccessOf(choice, remembered, address, true);
+      EXPECT_TRUE(access.ProfileUnusable) << address;
+      EXPECT_EQ(access.Refusal, "its profile " + remembered.at(address) + " cannot be used: " + c.Why);
+      EXPECT_TRUE(access.Community.empty() && !access.Credentials) << address;
+    }
+    // Polled: the two are asked nothing and say why; the SNMPv1 device is asked as ever.
+    const TDeviceCommunities communities = WithProfiles({"kelvor", {}, {}, {}, {}}, devices, choice, remembered);
+    EXPECT_TRUE(communities.Unasked.empty());
+    UdpCapture capture;
+    TFleetPoller poller(300, 1);
+    const std::atomic<bool> stop{false};
+    TFleetTypes types(TConfFile{});
+    const std::vector<TPolledDevice> polled = PollDevices(devices, communities, types, poller, false, stop);
+    ASSERT_EQ(polled.size(), 3u);
+    EXPECT_TRUE(polled[0].Answer.Answered);
+    for (size_t i : {1u, 2u}) {
+      EXPECT_EQ(ObservePolled(polled[i], {}, '.').Mark(), TFleetMark::CannotAsk);
+      EXPECT_EQ(polled[i].Answer.Refused, AccessOf(choice, remembered, devices[i].Address, false).Refusal);
+      if (capture.Unavailable().empty()) {
+        EXPECT_TRUE(capture.SentTo(devices[i].Address).empty()) << devices[i].Address;
+      }
+    }
+  }
+}
+#endif
