@@ -51,6 +51,14 @@
             <numerusform>%n строк</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n octet(s)</source>
+        <translation>
+            <numerusform>%n октет</numerusform>
+            <numerusform>%n октета</numerusform>
+            <numerusform>%n октетов</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>History</name>
@@ -93,6 +101,14 @@
     <message>
         <source>History/PasswordFile %1: %2; recording is off</source>
         <translation>History/PasswordFile %1: %2; запись выключена</translation>
+    </message>
+    <message>
+        <source>The history is past its size bound ([History] MaxSize, %1 MB): its readings, pings, writes and events before %2 are removed</source>
+        <translation>История превысила свой предел размера ([History] MaxSize, %1 МБ): её показания, пинги, записи и события до %2 удалены</translation>
+    </message>
+    <message>
+        <source>The history is past its size bound ([History] MaxSize, %1 MB): its readings and pings before %2 are removed</source>
+        <translation>История превысила свой предел размера ([History] MaxSize, %1 МБ): её показания и пинги до %2 удалены</translation>
     </message>
 </context>
 <context>
@@ -565,6 +581,22 @@
         <source>the object cannot be written or does not exist</source>
         <translation>объект нельзя записать, или его нет</translation>
     </message>
+    <message>
+        <source>its profile %1 cannot be used: %2</source>
+        <translation>его профиль %1 нельзя использовать: %2</translation>
+    </message>
+    <message>
+        <source>it is not in SNMP/Profiles (scan again)</source>
+        <translation>его нет в SNMP/Profiles (просканируйте заново)</translation>
+    </message>
+    <message>
+        <source>the device&apos;s SNMPv3 engine has counted its restarts to the end (2147483647): it must be given a new engine ID</source>
+        <translation>SNMPv3-движок устройства досчитал свои перезапуски до конца (2147483647): ему нужно дать новый engine ID</translation>
+    </message>
+    <message>
+        <source>the device&apos;s SNMPv3 engine ID is %1 octets long, more than the 32 it may be</source>
+        <translation>engine ID SNMPv3-движка устройства длиной %1 октетов, больше допустимых 32</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>
@@ -639,6 +671,10 @@
     <message>
         <source>Telnet to %1: %2</source>
         <translation>Telnet к %1: %2</translation>
+    </message>
+    <message>
+        <source>Not sent: %1</source>
+        <translation>Не отправлено: %1</translation>
     </message>
 </context>
 <context>
@@ -1603,6 +1639,10 @@
     <message>
         <source>Trap with a community not accepted ([Traps] Communities of %1): from this address they are counted, not listed</source>
         <translation>Трап с непринятым community ([Traps] Communities в %1): трапы с этого адреса считаются, но не показываются</translation>
+    </message>
+    <message>
+        <source> (%1 cut)</source>
+        <translation> (обрезано: %1)</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace qz::snmp {
 namespace {
 
@@ -15,6 +17,11 @@ constexpr int32_t kTimeWindowSeconds = 150;
 constexpr const char* kNoAnswer = kSessionNoAnswer;
 constexpr char kCalledOff[] = QZ_SHOWN_TEXT("Shown", "the request was called off");
 constexpr char kWrongPrivacyPassword[] = QZ_SHOWN_TEXT("Shown", "wrong privacy password");
+constexpr size_t kMostEngineIdOctets = 32;
+constexpr int64_t kLastEngineBoots = 2147483647;
+constexpr char kEngineBootsAtEnd[] = QZ_SHOWN_TEXT(
+    "Shown", "the device's SNMPv3 engine has counted its restarts to the end (2147483647): it must be given a new "
+             "engine ID");
 
 uint8_t LevelOf(const TUsmUser& user) {
   if (user.Auth == TAuthProtocol::None) return 0;
@@ -156,6 +163,17 @@ bool TSnmpSession::Discover(std::string& problem) {
   }
   if (security.EngineId.empty()) {
     problem = "the device did not say its SNMPv3 engine";
+    return false;
+  }
+  // RFC 3411: an engine ID is at most 32 octets.
+  if (security.EngineId.size() > kMostEngineIdOctets) {
+    problem = Formatted(kEngineIdTooLong, {std::to_string(security.EngineId.size())});
+    return false;
+  }
+  // RFC 3414 2.2.2: an engine whose boots counter reached its end is out of
+  // every time window until it is configured anew.
+  if (security.Boots >= kLastEngineBoots) {
+    problem = kEngineBootsAtEnd;
     return false;
   }
   const auto keys = LocalizedKeys(credentials_.User, security.EngineId);

@@ -106,6 +106,9 @@ class TSnmpSession {
 
 // The problem of a request that got no answer at all.
 inline constexpr const char* kSessionNoAnswer = QZ_SHOWN_TEXT("Shown", "the device did not answer");
+// An engine ID longer than the 32 octets one may be: %1 its length.
+inline constexpr char kEngineIdTooLong[] =
+    QZ_SHOWN_TEXT("Shown", "the device's SNMPv3 engine ID is %1 octets long, more than the 32 it may be");
 
 // What an SNMPv3 error report means, by the OID of its counter:
 // "unknown user", "wrong authentication password" ...; empty for an OID

@@ -276,7 +276,9 @@ std::optional<TV3Envelope> DecodeV3Envelope(std::string_view datagram) {
   const auto boots = usmFields.NextInteger(), time = usmFields.NextInteger();
   const auto user = usmFields.Next(berOctetString), authItem = usmFields.Next(berOctetString),
              privItem = usmFields.Next(berOctetString);
-  constexpr size_t kLongestEngineId = 32, kLongestUserName = 32;
+  // An engine ID is at most 32 octets (RFC 3411); up to twice that is read,
+  // so that a session can say what is wrong with a device that sends one.
+  constexpr size_t kLongestEngineId = 64, kLongestUserName = 32;
   if (!engine || !boots || !time || !user || !authItem || !privItem || !usmFields.AtEnd() || !FitsInt32(*boots) ||
       !FitsInt32(*time) || engine->Content.size() > kLongestEngineId || user->Content.size() > kLongestUserName)
     return std::nullopt;

@@ -39,17 +39,15 @@ TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& l
   client_->OnReaderEnd = [this](const std::string& reason) { Guarded(mmScreen, [&] { ReaderEnd(reason); }); };
 
   QObject::connect(btTelnet, &QPushButton::clicked, btTelnet, [this] { Guarded(btTelnet, [&] { ConnectClick(); }); });
-  QObject::connect(mmScreen, &TConsoleScreen::characterTyped, mmScreen,
-                   [this](char key) { Guarded(mmScreen, [&] { KeyTyped(key); }); });
-  QObject::connect(mmScreen, &TConsoleScreen::pasted, mmScreen,
-                   [this](const QString& text) { Guarded(mmScreen, [&] { Paste(text); }); });
+  QObject::connect(mmScreen, &TConsoleScreen::characterTyped, mmScreen, [this](char key) { Sending([&] { KeyTyped(key); }); });
+  QObject::connect(mmScreen, &TConsoleScreen::pasted, mmScreen, [this](const QString& text) { Sending([&] { Paste(text); }); });
   QObject::connect(mmScreen, &TConsoleScreen::bytesForDevice, mmScreen, [this](const std::string& bytes) {
-    Guarded(mmScreen, [&] {
+    Sending([&] {
       if (client_->Connected()) client_->SendText(bytes);
     });
   });
   QObject::connect(mmScreen, &TConsoleScreen::sizeInCharactersChanged, mmScreen, [this](QSize size) {
-    Guarded(mmScreen, [&] { client_->SetWindowSize(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())); });
+    Sending([&] { client_->SetWindowSize(static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height())); });
   });
   acLog = new QAction(tr("&Log session to file..."), mmScreen);
   acLog->setObjectName("acLog");
@@ -190,6 +188,20 @@ void TConsolePage::StartLog(const QString& path) {
 void TConsolePage::StopLog() {
   log_.reset();
   acLog->setChecked(false);
+}
+
+void TConsolePage::Sending(const std::function<void()>& send) {
+  Guarded(mmScreen, [&] {
+    try {
+      send();
+    } catch (const telnet::ENetError& error) {
+      // The peer's fault, said on the page as its end of the session is: never a box.
+      const QString why = CoreText(telnet::ErrorWords(error.what()));
+      mmScreen->AddLine(tr("Not sent: %1").arg(why));
+      window_.ShowNotice(tr("Telnet: %1").arg(why));
+      ShowSession();
+    }
+  });
 }
 
 void TConsolePage::ReaderEnd(const std::string& reason) {

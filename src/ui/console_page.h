@@ -1,6 +1,7 @@
 #pragma once
 // The Telnet page: a console on a device's Telnet port, its session and the
 // status bar's word of it, pastes, and a log of what the sessions receive.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,8 @@ class TConsolePage {
  private:
   void ConnectClick();
   void DataAvailable(const std::string& buffer);
+  // Sends through send, a failure of the connection said on the page.
+  void Sending(const std::function<void()>& send);
   void KeyTyped(char key);
   void Paste(const QString& text);
   void LogToggled(bool on);

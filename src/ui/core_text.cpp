@@ -25,7 +25,8 @@ QString Translated(const QString& text) { return QString::fromStdString(SaidInWi
 const char* const kWithParts[] = {snmp::kNoAnswerFrom, kV3OnlyRefusal,        telnet::kSocketErrorNumber,
                                   kNoProfileSection,    kUnknownVersion,       kProfileNotUsed,
                                   kNotAFile,            kSecretsOthersMayRead, kLimitKeyNotTypeAndCaption,
-                                  kLimitNotLowHigh,     kNotAnInteger,         kProfileUnusableRefusal};
+                                  kLimitNotLowHigh,     kNotAnInteger,         kProfileUnusableRefusal,
+                                  snmp::kEngineIdTooLong};
 
 // The pattern as a whole-line expression: its parts caught, the rest as it is.
 QRegularExpression PatternExpression(const QString& pattern) {

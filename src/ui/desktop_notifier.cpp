@@ -33,7 +33,8 @@ void TDesktopNotifier::Notify(const QString& summary, const QString& body, bool 
   const QString plainSummary = PlainText(summary, kMostSummaryChars);
   const QString plainBody = PlainText(body, kMostBodyChars);
 #ifdef QZ_HAVE_DBUS
-  if (!busFailed_ && capabilities_ != TCapabilities::Known) {
+  // Without a bus at all there is nothing to ask: the fallback is at once.
+  if (!busFailed_ && capabilities_ != TCapabilities::Known && QDBusConnection::sessionBus().isConnected()) {
     waiting_.push_back({plainSummary, plainBody, critical});
     AskCapabilities();
     return;

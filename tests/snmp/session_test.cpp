@@ -405,3 +405,51 @@ TEST(HostileV3Agent, EveryForgedAnswerIsPassedOverAndCounted) {
   EXPECT_GE(rejected.NotOurs, 2);  // another engine, another message
   EXPECT_GE(rejected.NotInTimeWindow, 1);
 }
+
+// An engine that says an ID longer than an engine ID may be, or a boots
+// counter at its end, is named as such, not "the device did not answer".
+TEST(HostileV3Agent, AnEngineAtItsEndOrWithATooLongIdIsNamed) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
+  if (!qz::test::MayUsePrivilegedPorts()) GTEST_SKIP() << "an agent of the test's own needs port 161";
+  if (const std::string why = qz::test::LoopbackAddressesShared(); !why.empty()) GTEST_SKIP() << why;
+  const struct {
+    ByteString Engine;
+    int32_t Boots;
+    std::string Problem;
+  } cases[] = {
+      {ByteString(33, '\x80'), 1, "the device's SNMPv3 engine ID is 33 octets long, more than the 32 it may be"},
+      {qz::test::Hex("80 00 1F 88 80 51 5A 00 38"), INT32_MAX,
+       "the device's SNMPv3 engine has counted its restarts to the end (2147483647): it must be given a new engine ID"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Problem);
+    const qz::TSocketHandle agent = qz::test::BoundSocket(SOCK_DGRAM, "127.0.0.38", 161);
+    ASSERT_NE(agent, qz::kNoSocket);
+    std::atomic<bool> stop{false};
+    std::thread serve([&] {
+      while (!stop) {
+        if (qz::WaitForSocket(agent, qz::TSocketWait::Readable, 10) <= 0) continue;
+        char buffer[4096];
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const long n = qz::ReceiveDatagram(agent, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&peer), &length);
+        const auto request = DecodeV3Envelope(ByteString(buffer, static_cast<size_t>(std::max(n, 0L))));
+        if (!request || !request->Security.EngineId.empty()) continue;
+        TV3Message answer;
+        answer.MessageId = request->MessageId;
+        answer.Security = {c.Engine, c.Boots, 100, {}, {}, {}};
+        answer.Scoped = {c.Engine, {}, {pduReport, 0, 0, 0, {{"1.3.6.1.6.3.15.1.1.4.0", "1", berCounter32}}}};
+        const ByteString bytes = *EncodeV3Message(answer, {}, {}, 0);
+        qz::SendDatagram(agent, bytes.data(), bytes.size(), reinterpret_cast<const sockaddr*>(&peer), length);
+      }
+    });
+    TCredentials credentials;
+    credentials.Version = TSnmpVersion::V3;
+    credentials.User = {"ops", TAuthProtocol::Sha256, "authpass123", TPrivProtocol::Aes128, "privpass123"};
+    const TSnmpResult result = TSnmpSession("127.0.0.38", credentials, 300, 1).Get({kSysName});
+    stop = true;
+    serve.join();
+    qz::CloseSocketHandle(agent);
+    EXPECT_EQ(result.Problem, c.Problem);
+  }
+}
