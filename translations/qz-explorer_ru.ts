@@ -597,6 +597,14 @@
         <source>the device&apos;s SNMPv3 engine ID is %1 octets long, more than the 32 it may be</source>
         <translation>engine ID SNMPv3-движка устройства длиной %1 октетов, больше допустимых 32</translation>
     </message>
+    <message>
+        <source>the program has as many sockets open as it may (raise its limit of open files)</source>
+        <translation>у программы открыто столько сокетов, сколько ей позволено (поднимите её предел открытых файлов)</translation>
+    </message>
+    <message>
+        <source>no socket to ask the device from (socket error %1)</source>
+        <translation>нет сокета, чтобы опросить устройство (ошибка сокета %1)</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>

@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+
+#include <climits>
 #include <unistd.h>
 #endif
 
@@ -24,6 +27,21 @@ std::string StartSocketLibrary() {
 #endif
 }
 
+long RaiseOpenDescriptorLimit() {
+#ifdef _WIN32
+  return 0;
+#else
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = before;
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? LONG_MAX : static_cast<long>(limit.rlim_cur);
+#endif
+}
+
 int SocketErrorFromPlatform(int platformError) {
 #ifdef _WIN32
   return platformError;
@@ -36,6 +54,7 @@ int SocketErrorFromPlatform(int platformError) {
     case EFAULT: return 10014;
     case EINVAL: return 10022;
     case EMFILE: return 10024;
+    case ENFILE: return 10024;
     case EWOULDBLOCK: return 10035;
     case EINPROGRESS: return 10036;
     case EALREADY: return 10037;

@@ -31,6 +31,7 @@ inline constexpr TSocketHandle kNoSocket = static_cast<TSocketHandle>(~TSocketHa
 constexpr int kSocketInterrupted = 10004;
 constexpr int kSocketWouldBlock = 10035;
 constexpr int kSocketInProgress = 10036;
+constexpr int kSocketTooManyOpen = 10024;  // the process's limit of descriptors
 constexpr int kSocketNotASocket = 10038;
 constexpr int kSocketConnectionAborted = 10053;
 constexpr int kSocketConnectionReset = 10054;
@@ -51,6 +52,12 @@ int SocketErrorFromPlatform(int platformError);
 
 // The Windows Sockets number of the calling thread's last socket error.
 int LastSocketError();
+
+// Raises the process's limit of open descriptors to the most the system
+// allows it (the soft limit to the hard one), so that a fleet of thousands
+// of devices is not cut off at the usual 1,024; the limit now, or 0 where
+// the system has none.
+long RaiseOpenDescriptorLimit();
 
 // A new socket, not inherited by programs this one starts; kNoSocket on
 // failure (LastSocketError says why). A datagram socket on Windows does not

@@ -90,6 +90,11 @@ TSnmpResult TSnmpSession::Set(const std::vector<TSnmpVarBind>& bindings) {
 }
 
 TSnmpResult TSnmpSession::Request(TPdu pdu) {
+  // Said as such, not as a device that did not answer.
+  if (!socket_.Opened())
+    return Failed(socket_.LastError() == kSocketTooManyOpen
+                      ? std::string(kSessionNoSocketAtLimit)
+                      : Formatted(kSessionNoSocket, {std::to_string(socket_.LastError())}));
   if (credentials_.Version == TSnmpVersion::V1 && pdu.Type == pduGetBulkRequest)
     return Failed("GetBulk needs SNMPv2c or SNMPv3");
   pdu.RequestId = nextId_++ & 0x7FFFFFFF;

@@ -106,6 +106,11 @@ class TSnmpSession {
 
 // The problem of a request that got no answer at all.
 inline constexpr const char* kSessionNoAnswer = QZ_SHOWN_TEXT("Shown", "the device did not answer");
+// No socket could be had for the device's session: the descriptor limit, or
+// another socket error (%1 its number).
+inline constexpr char kSessionNoSocketAtLimit[] =
+    QZ_SHOWN_TEXT("Shown", "the program has as many sockets open as it may (raise its limit of open files)");
+inline constexpr char kSessionNoSocket[] = QZ_SHOWN_TEXT("Shown", "no socket to ask the device from (socket error %1)");
 // An engine ID longer than the 32 octets one may be: %1 its length.
 inline constexpr char kEngineIdTooLong[] =
     QZ_SHOWN_TEXT("Shown", "the device's SNMPv3 engine ID is %1 octets long, more than the 32 it may be");

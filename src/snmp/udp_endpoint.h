@@ -30,6 +30,8 @@ class TUdpEndpoint {
   // another of its addresses); what is sent still goes to the one opened.
   std::string PeerAddressText() const;
   int32_t LastError() const { return lastError_; }
+  // Whether a socket was had (OpenTo says why not in LastError).
+  bool Opened() const { return handle_ != qz::kNoSocket; }
 
  private:
   int WaitingByteCount() const;

@@ -26,7 +26,7 @@ const char* const kWithParts[] = {snmp::kNoAnswerFrom, kV3OnlyRefusal,        te
                                   kNoProfileSection,    kUnknownVersion,       kProfileNotUsed,
                                   kNotAFile,            kSecretsOthersMayRead, kLimitKeyNotTypeAndCaption,
                                   kLimitNotLowHigh,     kNotAnInteger,         kProfileUnusableRefusal,
-                                  snmp::kEngineIdTooLong};
+                                  snmp::kEngineIdTooLong,   snmp::kSessionNoSocket};
 
 // The pattern as a whole-line expression: its parts caught, the rest as it is.
 QRegularExpression PatternExpression(const QString& pattern) {

@@ -67,6 +67,8 @@ int main(int argc, char* argv[]) {
     std::printf("QZ Explorer %d.%d.%d\n", qz::app::kVersionMajor, qz::app::kVersionMinor, qz::app::kVersionRelease);
     return 0;
   }
+  // A fleet of thousands asks over as many sockets as its sessions need.
+  qz::RaiseOpenDescriptorLimit();
   std::error_code error;
 #ifdef _WIN32
   // A Windows user's programs keep their data in the application data folder.

@@ -1,6 +1,10 @@
 // SNMPv2c and SNMPv3 requests against net-snmp's agent, and the user-based
 // security model's keys and messages on their own.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <thread>
@@ -453,3 +457,28 @@ TEST(HostileV3Agent, AnEngineAtItsEndOrWithATooLongIdIsNamed) {
     EXPECT_EQ(result.Problem, c.Problem);
   }
 }
+
+#ifndef _WIN32
+// At the descriptor limit a device's session says so, instead of calling a
+// healthy device silent; raised to the most the system allows, it asks again.
+TEST_F(SessionTest, AtTheDescriptorLimitASessionSaysSoAndARaisedLimitAsksAgain) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  // The lowest descriptor free: a limit there leaves no room for one more.
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit lowered = before;
+  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const TSnmpResult atLimit = TSnmpSession(kCommunityOnly, V2c("kelvor"), 300, 1).Get({kSysName});
+  EXPECT_GE(qz::RaiseOpenDescriptorLimit(), static_cast<long>(lowestFree));
+  rlimit raised{};
+  getrlimit(RLIMIT_NOFILE, &raised);
+  const TSnmpResult afterRaise = TSnmpSession(kCommunityOnly, V2c("kelvor"), 300, 1).Get({kSysName});
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(atLimit.Problem, "the program has as many sockets open as it may (raise its limit of open files)");
+  EXPECT_EQ(raised.rlim_cur, before.rlim_max);
+  EXPECT_EQ(afterRaise.Problem, "");
+}
+#endif
