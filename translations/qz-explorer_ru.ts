@@ -605,6 +605,14 @@
         <source>no socket to ask the device from (socket error %1)</source>
         <translation>нет сокета, чтобы опросить устройство (ошибка сокета %1)</translation>
     </message>
+    <message>
+        <source>objects not answered</source>
+        <translation>объекты без ответа</translation>
+    </message>
+    <message>
+        <source>needs attention: the device did not answer its objects</source>
+        <translation>требует внимания: устройство не ответило на свои объекты</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>

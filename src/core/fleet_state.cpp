@@ -23,9 +23,10 @@ std::vector<TChangePart> ChangeParts(const TFleetObservation& was, const TFleetO
   if (now.NotAsked) return {{TKind::NotAsked, {}, {}, {}}};
   if (!now.Refused.empty()) return {{TKind::CannotAsk, now.Refused, {}, {}}};
   if (!now.Answered) return {{TKind::NoAnswer, {}, {}, {}}};
+  if (now.ObjectsUnanswered) return {{TKind::ObjectsUnanswered, {}, {}, {}}};
   std::vector<TChangePart> parts;
-  if (!was.Answered) parts.push_back({TKind::AnswersAgain, {}, {}, {}});
-  const TFleetObservation& before = was.Answered ? was : TFleetObservation{};
+  if (!was.Answered || was.ObjectsUnanswered) parts.push_back({TKind::AnswersAgain, {}, {}, {}});
+  const TFleetObservation& before = was.Answered && !was.ObjectsUnanswered ? was : TFleetObservation{};
   for (const std::string& led : now.LitLeds)
     if (!Contains(before.LitLeds, led)) parts.push_back({TKind::LedOn, led, {}, {}});
   for (const std::string& led : now.UnknownLeds)
@@ -72,6 +73,8 @@ const char* FleetMarkName(TFleetMark mark) {
       return QZ_SHOWN_TEXT("Shown", "not asked");
     case TFleetMark::LedUnknown:
       return QZ_SHOWN_TEXT("Shown", "LED state unknown");
+    case TFleetMark::ObjectsUnanswered:
+      return QZ_SHOWN_TEXT("Shown", "objects not answered");
     case TFleetMark::CannotAsk:
       return QZ_SHOWN_TEXT("Shown", "cannot be asked");
     case TFleetMark::NoDescription:
@@ -116,11 +119,13 @@ TFleetMark TFleetObservation::Mark() const {
   if (!Refused.empty()) return TFleetMark::CannotAsk;
   if (!Answered) return TFleetMark::NoAnswer;
   if (!LitLeds.empty() || !OutOfLimits.empty()) return TFleetMark::Alarm;
+  if (ObjectsUnanswered) return TFleetMark::ObjectsUnanswered;
   if (!UnknownLeds.empty()) return TFleetMark::LedUnknown;
   return Described ? TFleetMark::Normal : TFleetMark::NoDescription;
 }
 
 std::string MarkWords(TFleetMark mark, const std::string& refused, const TSayText& say) {
+  if (mark == TFleetMark::ObjectsUnanswered) return ChangePartWords({TChangePart::TKind::ObjectsUnanswered, {}, {}, {}}, say);
   if (mark != TFleetMark::CannotAsk) return say(FleetMarkName(mark));
   return ChangePartWords({TChangePart::TKind::CannotAsk, refused, {}, {}}, say);
 }
@@ -129,7 +134,8 @@ bool TFleetObservation::SameState(const TFleetObservation& other) const {
   if (Answered != other.Answered || Described != other.Described || NotAsked != other.NotAsked ||
       Refused != other.Refused)
     return false;
-  return !Answered || (LitLeds == other.LitLeds && UnknownLeds == other.UnknownLeds && OutOfLimits == other.OutOfLimits);
+  return !Answered || (LitLeds == other.LitLeds && UnknownLeds == other.UnknownLeds && OutOfLimits == other.OutOfLimits &&
+                       ObjectsUnanswered == other.ObjectsUnanswered);
 }
 
 TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReading>& readings, bool answered,
@@ -154,6 +160,15 @@ TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReadi
     if (const TValueLimit* limit = limits.Find(type.Type, described.Name); limit && limit->Outside(*reading.Number))
       seen.OutOfLimits.push_back({described.Name, shownText(record), ValueLimitText(*limit)});
   }
+  // A device that answers, but not one of the objects its type has (each an
+  // exception, another object, or text where a number belongs), is not normal.
+  seen.ObjectsUnanswered = type.Described && !type.Asked.empty() &&
+                           std::none_of(type.Asked.begin(), type.Asked.end(), [&](size_t record) {
+                             if (record >= readings.size()) return false;
+                             const TObjectReading& reading = readings[record];
+                             return records[record].Kind == RecordKind::StatusLed ? reading.Raw.value_or(2) != 2
+                                                                                    : reading.Raw.has_value();
+                           });
   for (const size_t record : type.ShownValues) {
     if (record >= readings.size()) continue;
     const auto& breaches = seen.OutOfLimits;
@@ -231,6 +246,7 @@ std::string ChangePartWords(const TChangePart& part, const TSayText& say) {
                                           QZ_SHOWN_TEXT("Shown", "%1 on"),
                                           QZ_SHOWN_TEXT("Shown", "%1 off"),
                                           QZ_SHOWN_TEXT("Shown", "%1 state unknown"),
+                                          QZ_SHOWN_TEXT("Shown", "needs attention: the device did not answer its objects"),
                                           QZ_SHOWN_TEXT("Shown", "%1 %2 outside %3"),
                                           QZ_SHOWN_TEXT("Shown", "%1 within its limits"),
                                           QZ_SHOWN_TEXT("Shown", "described"),

@@ -33,9 +33,20 @@ std::string FleetValuesKey(const std::string& type);
 
 // In growing order of concern. NotAsked: SNMPv3 only is set and the device
 // has no SNMPv3 profile; LedUnknown: an alarm LED answered a state that is
-// neither off nor on; CannotAsk: the device refused the credentials.
-enum class TFleetMark : uint8_t { Normal, NotAsked, NoDescription, LedUnknown, CannotAsk, NoAnswer, Alarm };
-inline constexpr int kFleetMarks = 7;
+// neither off nor on; ObjectsUnanswered: the device answered, but none of
+// the objects asked of it (noSuchObject, endOfMibView, other objects, text
+// where numbers belong); CannotAsk: the device refused the credentials.
+enum class TFleetMark : uint8_t {
+  Normal,
+  NotAsked,
+  NoDescription,
+  LedUnknown,
+  ObjectsUnanswered,
+  CannotAsk,
+  NoAnswer,
+  Alarm
+};
+inline constexpr int kFleetMarks = 8;
 
 // "normal", "not asked", "no description file", "LED state unknown",
 // "cannot be asked", "no answer", "alarm".
@@ -85,6 +96,7 @@ struct TFleetObservation {
   std::vector<std::string> UnknownLeds;    // captions of the LEDs neither off nor on
   std::vector<TFleetValue> Values;         // the values the table shows
   std::vector<TLimitBreach> OutOfLimits;   // every value outside its limits
+  bool ObjectsUnanswered = false;          // answered, but none of its objects
   TFleetMark Mark() const;
   // MarkWords of its mark.
   std::string StateWords(const TSayText& say = AsWritten) const { return MarkWords(Mark(), Refused, say); }
@@ -108,6 +120,7 @@ struct TChangePart {
     LedOn,
     LedOff,
     LedUnknown,
+    ObjectsUnanswered,
     OutsideLimits,
     WithinLimits,
     Described,

@@ -106,8 +106,9 @@ QString FleetCountsText(const TFleetCounts& counts) {
 QString ChangeShown(const TFleetChange& change) { return QString::fromStdString(ChangeWords(change, SaidInWindow)); }
 
 QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
-  static const QColor kColours[] = {QColor(0, 160, 0),   QColor(190, 190, 190), QColor(128, 128, 128), QColor(230, 140, 0),
-                                    QColor(150, 0, 150), QColor(72, 72, 104),   QColor(220, 0, 0)};
+  static const QColor kColours[] = {QColor(0, 160, 0),   QColor(190, 190, 190), QColor(128, 128, 128),
+                                    QColor(230, 140, 0), QColor(200, 90, 0),    QColor(150, 0, 150),
+                                    QColor(72, 72, 104), QColor(220, 0, 0)};
   static_assert(std::size(kColours) == kFleetMarks);
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);

@@ -171,6 +171,11 @@ TEST(FleetStates, AChangeCountsOnceTheConfirmCountOfPollsAgree) {
         {"refused:unknown user", ""}, {"refused:unknown user", "cannot be asked: unknown user"}, {"-", ""},
         {"-", "no answer"}, {"0 0 1 1 1", ""}, {"0 0 1 1 1", "answers again"}}},
       {"the settings stop asking", 1, {{"1 0 1 1 1", ""}, {"unasked", "not asked"}, {"1 0 1 1 1", "answers again, Mains A on"}}},
+      {"none of its objects, then all of them", 1,
+       {{"0 0 1 1 1", ""},
+        {"    ", "needs attention: the device did not answer its objects"},
+        {"x y junk noise zz", ""},
+        {"0 0 1 1 1", "answers again"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -194,6 +199,10 @@ TEST(FleetStates, EveryStateButNormalAndUnaskedWaitsForTheOperator) {
       {"unasked", TFleetMark::NotAsked, false, "not asked"},
       {"2 0 1 1 1", TFleetMark::LedUnknown, true, "LED state unknown"},
       {"2 1 1 1 1", TFleetMark::Alarm, true, "alarm"},
+      // Exceptions (empty replies) or text where the type's objects belong.
+      {"    ", TFleetMark::ObjectsUnanswered, true, "needs attention: the device did not answer its objects"},
+      {"x y junk noise zz", TFleetMark::ObjectsUnanswered, true, "needs attention: the device did not answer its objects"},
+      {"2 2 1  ", TFleetMark::LedUnknown, true, "LED state unknown"},  // one object answered
       {"refused:wrong privacy password", TFleetMark::CannotAsk, true, "cannot be asked: wrong privacy password"},
       {"-", TFleetMark::NoAnswer, true, "no answer"},
   };

@@ -119,6 +119,14 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
                          "\"alarms\": [\"Power supply\"], \"values\": {\"Temperature, C\": 23.5, \"Supply, V\": 6.75}}\n"),
             std::string::npos)
       << alarmed;
+  // A device that answers none of its type's objects (a QZ120 listed as a
+  // QZ300: every object an exception) is not normal.
+  WriteFileBytes(dir.File("QZdevices.cfg"), ";-------- Machine generated file - DO NOT EDIT !!! -----\r\n"
+                                            "127.0.0.164\tUnit\tSite\tQZ300\tSNMP station vers. 1.06 \r\n");
+  const std::string unanswered = RunCommand(command + " poll", &code);
+  EXPECT_EQ(code, 1) << unanswered;
+  EXPECT_NE(unanswered.find("\"state\": \"needs attention: the device did not answer its objects\""), std::string::npos)
+      << unanswered;
 
   listOf({"127.0.0.163", "127.0.0.164", "127.0.0.165"});
   const std::string csv = RunCommand(command + " export", &code);
