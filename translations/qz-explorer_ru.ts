@@ -1660,6 +1660,10 @@
         <source> (%1 cut)</source>
         <translation> (обрезано: %1)</translation>
     </message>
+    <message>
+        <source>it is bound only at the program&apos;s start: restart it</source>
+        <translation>он занимается только при запуске программы: перезапустите её</translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TfrmMain</name>

@@ -40,6 +40,19 @@ bool SetCapabilityEffective(int capability, bool effective) {
   return syscall(SYS_capset, &capabilities.Header, capabilities.Data) == 0;
 }
 
+bool DropCapabilityForGood(int capability) {
+  TCapabilities capabilities;
+  if (capability < 0 || capability >= 64 || !Read(capabilities)) return false;
+  const __u32 bit = 1u << (capability % 32);
+  __user_cap_data_struct& data = capabilities.Data[capability / 32];
+  data.effective &= ~bit;
+  data.permitted &= ~bit;
+  data.inheritable &= ~bit;
+  return syscall(SYS_capset, &capabilities.Header, capabilities.Data) == 0;
+}
+
+bool DropPortBindingPrivilege() { return DropCapabilityForGood(CAP_NET_BIND_SERVICE); }
+
 TPortBindingPrivilege::TPortBindingPrivilege() {
   if (CapabilityPermitted(CAP_NET_BIND_SERVICE) && !CapabilityEffective(CAP_NET_BIND_SERVICE))
     raised_ = SetCapabilityEffective(CAP_NET_BIND_SERVICE, true);
@@ -54,6 +67,8 @@ TPortBindingPrivilege::~TPortBindingPrivilege() {
 bool CapabilityPermitted(int) { return false; }
 bool CapabilityEffective(int) { return false; }
 bool SetCapabilityEffective(int, bool) { return false; }
+bool DropCapabilityForGood(int) { return true; }
+bool DropPortBindingPrivilege() { return true; }
 TPortBindingPrivilege::TPortBindingPrivilege() = default;
 TPortBindingPrivilege::~TPortBindingPrivilege() = default;
 

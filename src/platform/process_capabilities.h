@@ -14,6 +14,13 @@ bool CapabilityPermitted(int capability);
 bool CapabilityEffective(int capability);
 // Adds it to the effective set (it must be permitted) or takes it out.
 bool SetCapabilityEffective(int capability, bool effective);
+// Takes it out of the calling thread's effective, permitted and inheritable
+// sets: no code of the process (the threads made after it included) can
+// raise it again. True when it is gone, or the system has none.
+bool DropCapabilityForGood(int capability);
+
+// DropCapabilityForGood of CAP_NET_BIND_SERVICE.
+bool DropPortBindingPrivilege();
 
 // Makes CAP_NET_BIND_SERVICE effective for the object's life where it is
 // permitted and not effective already, and only then takes it out again.

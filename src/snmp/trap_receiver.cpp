@@ -17,22 +17,39 @@ int64_t NowMs() {
 
 }  // namespace
 
-TTrapReceiver::TTrapReceiver(const std::string& address, uint16_t port, std::vector<std::string> communities,
-                             std::function<void()> wake)
-    : communities_(std::move(communities)), wake_(std::move(wake)) {
-  handle_ = OpenSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+TSocketHandle BindTrapSocket(const std::string& address, uint16_t port, int& error) {
+  error = 0;
+  const TSocketHandle handle = OpenSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);
   const auto bind = [&] {
     const TPortBindingPrivilege privilege;
-    return ::bind(handle_, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    return ::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local);
   };
-  if (handle_ == kNoSocket || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 || bind() != 0) {
-    error_ = LastSocketError();
-    if (error_ == 0) error_ = EINVAL;
-    return;
+  if (handle == kNoSocket || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 || bind() != 0) {
+    error = LastSocketError();
+    if (error == 0) error = EINVAL;
+    CloseSocketHandle(handle);
+    return kNoSocket;
   }
+  return handle;
+}
+
+TTrapReceiver::TTrapReceiver(const std::string& address, uint16_t port, std::vector<std::string> communities,
+                             std::function<void()> wake)
+    : communities_(std::move(communities)), wake_(std::move(wake)) {
+  handle_ = BindTrapSocket(address, port, error_);
+  Listen();
+}
+
+TTrapReceiver::TTrapReceiver(TSocketHandle bound, std::vector<std::string> communities, std::function<void()> wake)
+    : communities_(std::move(communities)), wake_(std::move(wake)), handle_(bound) {
+  Listen();
+}
+
+void TTrapReceiver::Listen() {
+  if (handle_ == kNoSocket) return;
   SetSocketOption(handle_, SOL_SOCKET, SO_RCVBUF, 1 << 20);
   thread_ = std::thread([this] { Run(); });
 }

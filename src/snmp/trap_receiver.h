@@ -27,6 +27,11 @@ struct TReceivedTrap {
   TTrap Trap;
 };
 
+// A datagram socket bound to address:port, with the privilege to bind a
+// low port where the process has it; kNoSocket and the socket error in
+// error when it cannot be had.
+qz::TSocketHandle BindTrapSocket(const std::string& address, uint16_t port, int& error);
+
 struct TTrapCounts {
   uint64_t Accepted = 0;
   uint64_t Malformed = 0;
@@ -47,6 +52,8 @@ class TTrapReceiver {
   // sources refused) where nothing was.
   TTrapReceiver(const std::string& address, uint16_t port, std::vector<std::string> communities,
                 std::function<void()> wake);
+  // Listens on a socket bound already (BindTrapSocket), which it then owns.
+  TTrapReceiver(qz::TSocketHandle bound, std::vector<std::string> communities, std::function<void()> wake);
   ~TTrapReceiver();
   TTrapReceiver(const TTrapReceiver&) = delete;
   TTrapReceiver& operator=(const TTrapReceiver&) = delete;
@@ -71,6 +78,7 @@ class TTrapReceiver {
     // Takes one token for a trap where the bucket, refilled at perSecond, has one.
     bool Take(int64_t nowMs, int perSecond);
   };
+  void Listen();
   void Run();
   bool WithinRate(const std::string& source, int64_t nowMs);
 

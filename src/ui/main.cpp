@@ -19,9 +19,12 @@
 #include "history_recorder.h"
 #include "interface_translation.h"
 #include "main_window.h"
+#include "process_capabilities.h"
 #include "process_hooks.h"
 #include "program_version.h"
 #include "socket_platform.h"
+#include "text_file.h"
+#include "trap_listener.h"
 #include "working_folder.h"
 
 namespace {
@@ -86,6 +89,8 @@ int main(int argc, char* argv[]) {
     error = std::make_error_code(std::errc::io_error);
 
   if (!options.Command.empty()) {
+    // No command binds a low port.
+    qz::DropPortBindingPrivilege();
     // No display is needed, nor opened.
     if (error) {
       std::fprintf(stderr, "%s: the working folder %s cannot be used\n", name.c_str(), folder.c_str());
@@ -109,6 +114,11 @@ int main(int argc, char* argv[]) {
     }
     return result.Status;
   }
+  // UDP 162 is bound before the application object, so before Qt loads any
+  // plugin, and the privilege to bind a low port is then given up for good:
+  // no code that runs later, a plugin's included, can take it up again.
+  if (!error) qz::app::TTrapListener::BindTrapPortEarly(qz::app::ParseConf(qz::app::ReadFile(qz::app::kConfFileName).Bytes));
+  qz::DropPortBindingPrivilege();
   TApplication application(argc, argv);
   const qz::app::TInterfaceTranslation translation(
       qz::app::InterfaceLanguageOfConf(error ? std::string() : qz::app::kConfFileName));

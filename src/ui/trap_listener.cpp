@@ -25,7 +25,28 @@ std::vector<std::string> Communities(const std::string& listed, const std::strin
   return communities;
 }
 
+// UDP 162 as BindTrapPortEarly left it for the listener.
+struct TEarlyPort {
+  bool Bound = false;  // tried, and not taken yet
+  bool Taken = false;
+  std::string Address;
+  TSocketHandle Handle = kNoSocket;
+  int Error = 0;
+};
+TEarlyPort& EarlyPort() {
+  static TEarlyPort port;
+  return port;
+}
+
 }  // namespace
+
+void TTrapListener::BindTrapPortEarly(const TConfFile& conf) {
+  if (conf.Value("Traps/Receive", "1") == "0") return;
+  TEarlyPort& early = EarlyPort();
+  early.Address = conf.Value("Traps/Address", "0.0.0.0");
+  early.Handle = snmp::BindTrapSocket(early.Address, kTrapPort, early.Error);
+  early.Bound = true;
+}
 
 TTrapListener::TTrapListener(TWindowServices& window, TFleetWatch& fleet, QObject* parent)
     : QObject(parent), window_(window), fleet_(fleet), repolls_(kRefreshTicks * 1000) {}
@@ -44,18 +65,33 @@ void TTrapListener::Start() {
   const int32_t configured = ParseInt32Or(conf.Value("Traps/Port"), kUnprivilegedPort);
   const uint16_t fallback = configured > 0 && configured < 65536 ? static_cast<uint16_t>(configured) : kUnprivilegedPort;
   const auto wake = [this] { PostToWindowThread(this, [this] { TakeTraps(); }); };
-  std::string why162;
+  QString why162;
+  TEarlyPort& early = EarlyPort();
   for (const uint16_t port : {kTrapPort, fallback}) {
-    auto receiver = std::make_unique<snmp::TTrapReceiver>(address, port, communities, wake);
-    if (receiver->Error() == 0) {
+    std::unique_ptr<snmp::TTrapReceiver> receiver;
+    int error = 0;
+    if (port == kTrapPort && early.Bound && early.Address == address) {
+      early.Bound = false;
+      early.Taken = early.Handle != kNoSocket;
+      error = early.Error;
+      if (early.Handle != kNoSocket)
+        receiver = std::make_unique<snmp::TTrapReceiver>(std::exchange(early.Handle, kNoSocket), communities, wake);
+    } else {
+      receiver = std::make_unique<snmp::TTrapReceiver>(address, port, communities, wake);
+      error = receiver->Error();
+    }
+    if (receiver && error == 0) {
       receiver_ = std::move(receiver);
       port_ = port;
       break;
     }
-    if (port == kTrapPort) why162 = telnet::SocketErrorText(receiver->Error());
+    if (port == kTrapPort)
+      why162 = early.Taken || (early.Bound && early.Address != address)
+                   ? tr("it is bound only at the program's start: restart it")
+                   : CoreText(telnet::SocketErrorText(error));
     else
       window_.ShowNotice(tr("Traps: no port to listen on (UDP 162: %1; UDP %2: %3)")
-                             .arg(CoreText(why162))
+                             .arg(why162)
                              .arg(port)
                              .arg(CoreText(telnet::SocketErrorText(receiver->Error()))));
   }
@@ -64,7 +100,7 @@ void TTrapListener::Start() {
     window_.ShowNotice(tr("Traps: listening on UDP %1, not 162 (%2); the manual's \"Receiving traps\" says how "
                                "to receive on 162")
                            .arg(port_)
-                           .arg(CoreText(why162)),
+                           .arg(why162),
                        TNotice::Confirmation);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <memory>
 
+#include "conf_file.h"
 #include "trap_receiver.h"
 #include "trap_repolls.h"
 #include "window_services.h"
@@ -23,7 +24,13 @@ class TTrapListener : public QObject {
  public:
   TTrapListener(TWindowServices& window, TFleetWatch& fleet, QObject* parent = nullptr);
   ~TTrapListener() override;
-  // Listens as [Traps] of the conf says (again, after a change of it).
+  // Binds UDP 162 on [Traps] Address of the conf (unless [Traps] Receive
+  // is 0) for the listener to take at its start. The program's main calls
+  // it before the application object, while it may still bind a low port,
+  // so that it can give up that privilege before any plugin loads.
+  static void BindTrapPortEarly(const TConfFile& conf);
+  // Listens as [Traps] of the conf says: on UDP 162 bound early where the
+  // address is the same, else bound now.
   void Start();
   // The device list changed: its addresses are the listed sources.
   void ListChanged();

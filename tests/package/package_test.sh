@@ -97,7 +97,8 @@ cmp -s "$root/usr/share/qz-explorer/DeviceFiles/QZ300.par" "$folder/DeviceFiles/
 # end that timeout asks for with SIGTERM writes them). In the same namespace
 # (ports below 1024 privileged, as on any Debian machine) the program,
 # started as an ordinary user, receives traps on UDP 162 and holds no
-# capability while it runs.
+# capability while it runs: none effective, and none permitted in any
+# thread, so that no code it loads (a plugin of QT_PLUGIN_PATH) can raise it.
 work="$scratch/ping-work"
 mkdir -p "$work"
 printf '127.0.0.14\r\n127.0.0.14\r\nfalse\r\nkelvor\r\nstranix\r\n200\r\n1\r\ntrue\r\n500\r\n' >"$work/QZexplorer.ini"
@@ -119,6 +120,7 @@ unshare --net bash -c '
   ss -H -lunp "sport = :162" | grep -q qz-explorer || traps+=" nothing listens on UDP 162: $(ss -H -lunp);"
   for task in /proc/$(pgrep -u nobody -f "^$3/usr/bin/qz-explorer")/task/*; do
     grep -q "^CapEff:[[:space:]]*0*$" "$task/status" || traps+=" a thread holds $(grep CapEff "$task/status");"
+    grep -q "^CapPrm:[[:space:]]*0*$" "$task/status" || traps+=" a thread may raise $(grep CapPrm "$task/status");"
   done
   snmpinform -v 2c -c kelvor -r 0 -t 3 127.0.0.1:162 "" 1.3.6.1.4.1.98361.0.1 >/dev/null 2>&1 ||
     traps+=" the inform to UDP 162 was not answered;"
