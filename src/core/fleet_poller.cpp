@@ -79,6 +79,9 @@ void TFleetPoller::PollWithSessions(const std::vector<TFleetQuery>& queries, std
         device.Values[first + i] = held ? result.Bindings[i].Value : std::string();
       }
     }
+    // Between polls a device holds no socket: thousands of them never reach
+    // the limit of open descriptors.
+    session.ReleaseSocket();
   });
 }
 

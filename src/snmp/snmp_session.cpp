@@ -65,8 +65,6 @@ TSnmpSession::TSnmpSession(std::string host, TCredentials credentials, int32_t t
       random_(std::random_device{}()) {
   nextId_ = static_cast<int32_t>(random_() & 0x3FFFFFFF);
   salt_ = (static_cast<uint64_t>(random_()) << 32) | random_();
-  socket_.BindLocal("0.0.0.0", "0");
-  socket_.OpenTo(host_, port_);
 }
 
 TSnmpResult TSnmpSession::Get(const std::vector<std::string>& oids) { return Request(RequestPdu(pduGetRequest, oids)); }
@@ -90,11 +88,18 @@ TSnmpResult TSnmpSession::Set(const std::vector<TSnmpVarBind>& bindings) {
 }
 
 TSnmpResult TSnmpSession::Request(TPdu pdu) {
-  // Said as such, not as a device that did not answer.
-  if (!socket_.Opened())
-    return Failed(socket_.LastError() == kSocketTooManyOpen
-                      ? std::string(kSessionNoSocketAtLimit)
-                      : Formatted(kSessionNoSocket, {std::to_string(socket_.LastError())}));
+  if (!socket_) {
+    socket_ = std::make_unique<TUdpEndpoint>();
+    socket_->BindLocal("0.0.0.0", "0");
+    socket_->OpenTo(host_, port_);
+  }
+  if (!socket_->Opened()) {
+    const int32_t error = socket_->LastError();
+    socket_.reset();  // tried again at the next request
+    // Said as such, not as a device that did not answer.
+    return Failed(error == kSocketTooManyOpen ? std::string(kSessionNoSocketAtLimit)
+                                              : Formatted(kSessionNoSocket, {std::to_string(error)}));
+  }
   if (credentials_.Version == TSnmpVersion::V1 && pdu.Type == pduGetBulkRequest)
     return Failed("GetBulk needs SNMPv2c or SNMPv3");
   pdu.RequestId = nextId_++ & 0x7FFFFFFF;
@@ -109,14 +114,14 @@ TSnmpResult TSnmpSession::RequestV2c(const TPdu& request) {
     if (BeforeTry && !BeforeTry()) return Failed(kCalledOff);
     if (attempt > 0) pdu.RequestId = nextId_++ & 0x7FFFFFFF;
     sent.push_back(pdu.RequestId);
-    socket_.SendDatagram(EncodeCommunityMessage(version, credentials_.Community, pdu));
+    socket_->SendDatagram(EncodeCommunityMessage(version, credentials_.Community, pdu));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left < 0) break;
-      const ByteString datagram = socket_.ReceiveDatagram(static_cast<int32_t>(left));
-      if (socket_.LastError() != 0) break;
+      const ByteString datagram = socket_->ReceiveDatagram(static_cast<int32_t>(left));
+      if (socket_->LastError() != 0) break;
       const auto answer = DecodeCommunityMessage(datagram);
       if (!answer) {
         ++rejected_.Malformed;
@@ -246,14 +251,14 @@ TSnmpSession::TWait TSnmpSession::ExchangeV3(const TPdu& pdu, uint8_t level, TSc
     const auto datagram = EncodeV3Message(message, credentials_.User, engine_.Keys, ++salt_);
     if (!datagram) return TWait::Nothing;
     sent.push_back(message.MessageId);
-    socket_.SendDatagram(*datagram);
+    socket_->SendDatagram(*datagram);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left < 0) break;
-      const ByteString received = socket_.ReceiveDatagram(static_cast<int32_t>(left));
-      if (socket_.LastError() != 0) break;
+      const ByteString received = socket_->ReceiveDatagram(static_cast<int32_t>(left));
+      if (socket_->LastError() != 0) break;
       // An answer to any try counts.
       const TWait wait = AcceptV3(received, sent, pdu.RequestId, level, answer, security);
       if (wait != TWait::Nothing) return wait;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ class TSnmpSession {
   std::function<bool()> BeforeTry;
 
   const TRejectedCounts& Rejected() const { return rejected_; }
+  // Closes the session's socket until its next request, which opens one
+  // again; what the session knows (the engine, the ids) stays. A fleet of
+  // thousands of sessions then holds a socket only for those asking.
+  void ReleaseSocket() { socket_.reset(); }
   // The agent's engine once discovered (SNMPv3).
   const ByteString& EngineId() const { return engine_.Id; }
 
@@ -96,7 +101,7 @@ class TSnmpSession {
   std::string host_, port_;
   TCredentials credentials_;
   int32_t timeoutMs_, tries_;
-  TUdpEndpoint socket_;
+  std::unique_ptr<TUdpEndpoint> socket_;  // from the first request until ReleaseSocket
   std::mt19937 random_;
   int32_t nextId_;
   uint64_t salt_;

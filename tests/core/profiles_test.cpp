@@ -266,6 +266,23 @@ TEST_F(ProfileScanTest, TheInventoryAsksEachDeviceWithItsProfile) {
         ++discoveries;
     EXPECT_EQ(discoveries, 1u);
   }
+#ifdef __linux__
+  // Between polls the devices' sessions hold no socket: a fleet of thousands
+  // never meets the limit of open descriptors.
+  {
+    const auto openDescriptors = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    TFleetPoller poller(300, 1);
+    const std::atomic<bool> stop{false};
+    TFleetTypes types(TConfFile{});
+    const auto before = openDescriptors();
+    const auto polled = PollDevices(devices, WithProfiles({"kelvor", {}, {}, {}, {}}, devices, choice, remembered), types,
+                                    poller, false, stop);
+    EXPECT_TRUE(polled[1].Answer.Answered && polled[2].Answer.Answered);
+    EXPECT_EQ(openDescriptors(), before);
+  }
+#endif
   TProfileChoice strict = choice;
   strict.V3Only = true;
   const TDeviceCommunities unasked = WithProfiles({"kelvor", {}, {}, {}, {}}, devices, strict, remembered);
