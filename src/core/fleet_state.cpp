@@ -169,6 +169,8 @@ TFleetObservation Observe(const TFleetType& type, const std::vector<TObjectReadi
                              return records[record].Kind == RecordKind::StatusLed ? reading.Raw.value_or(2) != 2
                                                                                     : reading.Raw.has_value();
                            });
+  // Its LEDs then said nothing either: the state says it, not a list of them.
+  if (seen.ObjectsUnanswered) seen.UnknownLeds.clear();
   for (const size_t record : type.ShownValues) {
     if (record >= readings.size()) continue;
     const auto& breaches = seen.OutOfLimits;
