@@ -30,7 +30,7 @@
 #include "peers.h"
 #include "process_hooks.h"
 #include "sockets.h"
-#include "trap.h"
+#include "forged_trap.h"
 
 using namespace std::chrono;
 
@@ -204,15 +204,9 @@ firmware = SNMP station vers. 2.10
   const uint16_t port = qz::app::TfrmMainTestSeam(window).Traps().Port();
   window.findChild<QAction*>("itmEvents")->trigger();
   RunEventLoop(300);  // the list shown: what is watched is the flood, not the opening
-  qz::snmp::TSnmpMessage trap;
-  trap.Version = 1;
-  trap.Community = "kelvor";
-  trap.PDUType = qz::snmp::pduTrapV2;
-  trap.AddVarBind("1.3.6.1.2.1.1.3.0", "1", qz::snmp::berTimeTicks);
-  trap.AddVarBind("1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.4.1.98361.0.1", qz::snmp::berObjectId);
-  trap.AddVarBind("1.3.6.1.4.1.98361.3.2.1.0", "1", qz::snmp::berInteger);
-  trap.AddVarBind("1.3.6.1.4.1.98361.3.2.7.0", "0", qz::snmp::berInteger);
-  const std::string datagram = trap.EncodeMessage();
+  const std::string datagram = qz::test::TrapV2cDatagram(
+      "1.3.6.1.4.1.98361.0.1", {{"1.3.6.1.4.1.98361.3.2.1.0", "1", qz::snmp::berInteger},
+                                {"1.3.6.1.4.1.98361.3.2.7.0", "0", qz::snmp::berInteger}});
   std::atomic<bool> done{false};
   std::thread sender([&] {
     std::vector<qz::TSocketHandle> sockets;

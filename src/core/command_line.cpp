@@ -34,7 +34,16 @@ struct TWorkFolder {
   TRememberedProfiles RememberedProfiles;
   TNotFoundMarks NotFound;
   std::string Problem;
+  // Said on standard error beside the output: what the files hold that the
+  // command passed over.
+  std::vector<std::string> Warnings;
 };
+
+std::string WarningsLine(const std::vector<std::string>& warnings) {
+  std::string line;
+  for (const std::string& warning : warnings) line += (line.empty() ? "" : "; ") + warning;
+  return line;
+}
 
 int32_t NumberSetting(const std::string& text, const std::string& fallback, TNumberRange range) {
   try {
@@ -60,7 +69,11 @@ TWorkFolder ReadWorkFolder(bool needsList) {
                      "): scan first";
     return folder;
   }
-  folder.Devices = ParseDeviceList(list.Bytes);
+  size_t repeated = 0;
+  folder.Devices = ParseDeviceList(list.Bytes, nullptr, &repeated);
+  if (repeated > 0)
+    folder.Warnings.push_back(std::string("the device list ") + kDeviceListFileName + " names an address again in " +
+                              Counted(repeated, "line") + ": each device is asked once");
   std::string communitiesError;
   folder.Communities = {folder.Settings.ReadComm, ReadRememberedCommunities(&communitiesError), {}, {}, {}};
   if (!communitiesError.empty())
@@ -73,6 +86,9 @@ TWorkFolder ReadWorkFolder(bool needsList) {
   folder.RememberedProfiles = ReadRememberedCommunities(&profilesError, kProfilesFileName);
   folder.Communities = WithProfiles(folder.Communities, folder.Devices, folder.Profiles, folder.RememberedProfiles);
   folder.NotFound = ReadRememberedCommunities(nullptr, kNotFoundFileName);
+  // A device found with a profile is then not asked: the cause is said once.
+  if (!folder.Profiles.SecretsProblem.empty() && !folder.Communities.Refused.empty())
+    folder.Warnings.push_back(folder.Profiles.SecretsProblem);
   return folder;
 }
 
@@ -180,6 +196,7 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
   if (options.Command == "export") {
     const std::vector<TInventoryRow> rows = ReadInventory(folder.Devices, folder.Communities, folder.Conf, poller, stop);
     result.Out = options.Format == "json" ? InventoryJson(rows) : InventoryCsv(rows);
+    result.Error = WarningsLine(folder.Warnings);
     return result;
   }
   TFleetTypes types(folder.Conf);
@@ -195,9 +212,7 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
                                                                                    : kCommandAllNormal;
     result.Status = std::max(result.Status, status);
   }
-  // A device found with a profile is then not asked: the cause is said once.
-  if (!folder.Profiles.SecretsProblem.empty() && !folder.Communities.Refused.empty())
-    result.Error = folder.Profiles.SecretsProblem;
+  result.Error = WarningsLine(folder.Warnings);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #endif
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "capture.h"
@@ -336,6 +337,57 @@ TEST(UsmMessages, TamperedOrTruncatedMessagesAreRefused) {
   EXPECT_EQ(open(*datagram, wrongAuth, scoped), TOpenResult::WrongMac);
 }
 
+namespace {
+
+// An SNMPv3 agent of the test's own on 127.0.0.38:161, on a thread of its
+// own while it lives: each request datagram is answered with the datagrams
+// answer makes of it (none, or any number of forged ones).
+class ForgingAgent {
+ public:
+  using TAnswer = std::function<std::vector<ByteString>(const ByteString& datagram, const TV3Envelope& request)>;
+  explicit ForgingAgent(TAnswer answer)
+      : socket_(qz::test::BoundSocket(SOCK_DGRAM, "127.0.0.38", 161)), answer_(std::move(answer)) {
+    if (socket_ != qz::kNoSocket) serve_ = std::thread([this] { Serve(); });
+  }
+  ~ForgingAgent() {
+    stop_ = true;
+    if (serve_.joinable()) serve_.join();
+    qz::CloseSocketHandle(socket_);
+  }
+  bool Bound() const { return socket_ != qz::kNoSocket; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      if (qz::WaitForSocket(socket_, qz::TSocketWait::Readable, 10) <= 0) continue;
+      char buffer[4096];
+      sockaddr_in peer{};
+      socklen_t length = sizeof peer;
+      const long n = qz::ReceiveDatagram(socket_, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&peer), &length);
+      const ByteString datagram(buffer, static_cast<size_t>(std::max(n, 0L)));
+      const auto request = DecodeV3Envelope(datagram);
+      if (!request) continue;
+      for (const ByteString& bytes : answer_(datagram, *request))
+        qz::SendDatagram(socket_, bytes.data(), bytes.size(), reinterpret_cast<const sockaddr*>(&peer), length);
+    }
+  }
+  qz::TSocketHandle socket_;
+  TAnswer answer_;
+  std::atomic<bool> stop_{false};
+  std::thread serve_;
+};
+
+// The report that answers a discovery, saying the engine and its clock.
+ByteString DiscoveryReport(const TV3Envelope& request, const ByteString& engine, int32_t boots) {
+  TV3Message answer;
+  answer.MessageId = request.MessageId;
+  answer.Security = {engine, boots, 100, {}, {}, {}};
+  answer.Scoped = {engine, {}, {pduReport, 0, 0, 0, {{"1.3.6.1.6.3.15.1.1.4.0", "1", berCounter32}}}};
+  return *EncodeV3Message(answer, {}, {}, 0);
+}
+
+}  // namespace
+
 // An agent whose every answer is forged: a wrong MAC, another engine's
 // message, a clock at its very end, a message cut short, another message's
 // id. Each is passed over and counted, and the request ends unanswered.
@@ -343,64 +395,46 @@ TEST(HostileV3Agent, EveryForgedAnswerIsPassedOverAndCounted) {
   SKIP_WITHOUT_CRYPTOGRAPHY();
   if (!qz::test::MayUsePrivilegedPorts()) GTEST_SKIP() << "an agent of the test's own needs port 161";
   if (const std::string why = qz::test::LoopbackAddressesShared(); !why.empty()) GTEST_SKIP() << why;
-  const qz::TSocketHandle agent = qz::test::BoundSocket(SOCK_DGRAM, "127.0.0.38", 161);
-  ASSERT_NE(agent, qz::kNoSocket);
   const TUsmUser user{"ops", TAuthProtocol::Sha256, "authpass123", TPrivProtocol::Aes128, "privpass123"};
   const ByteString engine = qz::test::Hex("80 00 1F 88 80 51 5A 00 38");
   const ByteString otherEngine = qz::test::Hex("80 00 1F 88 80 51 5A 00 99");
   const TUsmKeys keys = *LocalizedKeys(user, engine), otherKeys = *LocalizedKeys(user, otherEngine);
-  std::atomic<bool> stop{false};
-  std::thread serve([&] {
-    while (!stop) {
-      if (qz::WaitForSocket(agent, qz::TSocketWait::Readable, 10) <= 0) continue;
-      char buffer[4096];
-      sockaddr_in peer{};
-      socklen_t length = sizeof peer;
-      const long n = qz::ReceiveDatagram(agent, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&peer), &length);
-      const ByteString datagram(buffer, static_cast<size_t>(std::max(n, 0L)));
-      const auto request = DecodeV3Envelope(datagram);
-      if (!request) continue;
-      std::vector<ByteString> answers;
-      TV3Message answer;
-      answer.MessageId = request->MessageId;
-      if (request->Security.EngineId.empty()) {
-        // The discovery is answered honestly.
-        answer.Security = {engine, 1, 100, {}, {}, {}};
-        answer.Scoped = {engine, {}, {pduReport, 0, 0, 0, {{"1.3.6.1.6.3.15.1.1.4.0", "1", berCounter32}}}};
-        answers.push_back(*EncodeV3Message(answer, {}, {}, 0));
-      } else {
-        TScopedPdu asked;
-        if (OpenV3Message(datagram, *request, user, keys, asked) != TOpenResult::Opened) continue;
-        answer.Flags = request->Flags & (kFlagAuth | kFlagPriv);
-        answer.Security = {engine, 1, 100, "ops", {}, {}};
-        answer.Scoped = {engine, {}, {pduGetResponse, asked.Pdu.RequestId, 0, 0, {{kSysName, "forged", berOctetString}}}};
-        ByteString wrongMac = *EncodeV3Message(answer, user, keys, 7);
-        wrongMac[DecodeV3Envelope(wrongMac)->AuthOffset] ^= 0x01;
-        answers.push_back(wrongMac);
-        const ByteString whole = *EncodeV3Message(answer, user, keys, 8);
-        answers.push_back(whole.substr(0, whole.size() / 2));
-        TV3Message other = answer;
-        other.Security.EngineId = other.Scoped.ContextEngineId = otherEngine;
-        answers.push_back(*EncodeV3Message(other, user, otherKeys, 9));
-        TV3Message ended = answer;
-        ended.Security.Boots = INT32_MAX;
-        answers.push_back(*EncodeV3Message(ended, user, keys, 10));
-        TV3Message elsewhere = answer;
-        elsewhere.MessageId = request->MessageId + 1;
-        answers.push_back(*EncodeV3Message(elsewhere, user, keys, 11));
-      }
-      for (const ByteString& bytes : answers)
-        qz::SendDatagram(agent, bytes.data(), bytes.size(), reinterpret_cast<const sockaddr*>(&peer), length);
-    }
-  });
   TCredentials credentials;
   credentials.Version = TSnmpVersion::V3;
   credentials.User = user;
   TSnmpSession session("127.0.0.38", credentials, 300, 1);
-  const TSnmpResult result = session.Get({kSysName});
-  stop = true;
-  serve.join();
-  qz::CloseSocketHandle(agent);
+  TSnmpResult result;
+  {
+    const ForgingAgent agent([&](const ByteString& datagram, const TV3Envelope& request) -> std::vector<ByteString> {
+      // The discovery is answered honestly.
+      if (request.Security.EngineId.empty()) return {DiscoveryReport(request, engine, 1)};
+      TScopedPdu asked;
+      if (OpenV3Message(datagram, request, user, keys, asked) != TOpenResult::Opened) return {};
+      TV3Message answer;
+      answer.MessageId = request.MessageId;
+      answer.Flags = request.Flags & (kFlagAuth | kFlagPriv);
+      answer.Security = {engine, 1, 100, "ops", {}, {}};
+      answer.Scoped = {engine, {}, {pduGetResponse, asked.Pdu.RequestId, 0, 0, {{kSysName, "forged", berOctetString}}}};
+      std::vector<ByteString> answers;
+      ByteString wrongMac = *EncodeV3Message(answer, user, keys, 7);
+      wrongMac[DecodeV3Envelope(wrongMac)->AuthOffset] ^= 0x01;
+      answers.push_back(wrongMac);
+      const ByteString whole = *EncodeV3Message(answer, user, keys, 8);
+      answers.push_back(whole.substr(0, whole.size() / 2));
+      TV3Message other = answer;
+      other.Security.EngineId = other.Scoped.ContextEngineId = otherEngine;
+      answers.push_back(*EncodeV3Message(other, user, otherKeys, 9));
+      TV3Message ended = answer;
+      ended.Security.Boots = INT32_MAX;
+      answers.push_back(*EncodeV3Message(ended, user, keys, 10));
+      TV3Message elsewhere = answer;
+      elsewhere.MessageId = request.MessageId + 1;
+      answers.push_back(*EncodeV3Message(elsewhere, user, keys, 11));
+      return answers;
+    });
+    ASSERT_TRUE(agent.Bound());
+    result = session.Get({kSysName});
+  }
   EXPECT_EQ(result.Problem, "the device did not answer");
   EXPECT_TRUE(result.Bindings.empty());
   const TRejectedCounts& rejected = session.Rejected();
@@ -425,36 +459,17 @@ TEST(HostileV3Agent, AnEngineAtItsEndOrWithATooLongIdIsNamed) {
       {qz::test::Hex("80 00 1F 88 80 51 5A 00 38"), INT32_MAX,
        "the device's SNMPv3 engine has counted its restarts to the end (2147483647): it must be given a new engine ID"},
   };
+  TCredentials credentials;
+  credentials.Version = TSnmpVersion::V3;
+  credentials.User = {"ops", TAuthProtocol::Sha256, "authpass123", TPrivProtocol::Aes128, "privpass123"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Problem);
-    const qz::TSocketHandle agent = qz::test::BoundSocket(SOCK_DGRAM, "127.0.0.38", 161);
-    ASSERT_NE(agent, qz::kNoSocket);
-    std::atomic<bool> stop{false};
-    std::thread serve([&] {
-      while (!stop) {
-        if (qz::WaitForSocket(agent, qz::TSocketWait::Readable, 10) <= 0) continue;
-        char buffer[4096];
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        const long n = qz::ReceiveDatagram(agent, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&peer), &length);
-        const auto request = DecodeV3Envelope(ByteString(buffer, static_cast<size_t>(std::max(n, 0L))));
-        if (!request || !request->Security.EngineId.empty()) continue;
-        TV3Message answer;
-        answer.MessageId = request->MessageId;
-        answer.Security = {c.Engine, c.Boots, 100, {}, {}, {}};
-        answer.Scoped = {c.Engine, {}, {pduReport, 0, 0, 0, {{"1.3.6.1.6.3.15.1.1.4.0", "1", berCounter32}}}};
-        const ByteString bytes = *EncodeV3Message(answer, {}, {}, 0);
-        qz::SendDatagram(agent, bytes.data(), bytes.size(), reinterpret_cast<const sockaddr*>(&peer), length);
-      }
+    const ForgingAgent agent([&](const ByteString&, const TV3Envelope& request) -> std::vector<ByteString> {
+      if (!request.Security.EngineId.empty()) return {};
+      return {DiscoveryReport(request, c.Engine, c.Boots)};
     });
-    TCredentials credentials;
-    credentials.Version = TSnmpVersion::V3;
-    credentials.User = {"ops", TAuthProtocol::Sha256, "authpass123", TPrivProtocol::Aes128, "privpass123"};
-    const TSnmpResult result = TSnmpSession("127.0.0.38", credentials, 300, 1).Get({kSysName});
-    stop = true;
-    serve.join();
-    qz::CloseSocketHandle(agent);
-    EXPECT_EQ(result.Problem, c.Problem);
+    ASSERT_TRUE(agent.Bound());
+    EXPECT_EQ(TSnmpSession("127.0.0.38", credentials, 300, 1).Get({kSysName}).Problem, c.Problem);
   }
 }
 

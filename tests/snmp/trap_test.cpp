@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "forged_trap.h"
 #include "peers.h"
 #include "sockets.h"
 #include "trap_receiver.h"
@@ -119,20 +120,6 @@ TEST_F(TrapTest, OtherCommunitiesGarbageAndFloodsAreCountedAndDropped) {
 
 namespace {
 
-// An SNMPv2c trap as a forger would send it: its trap OID and bindings of
-// any size and type.
-std::string ForgedTrap(const std::string& trapOid, int32_t trapOidType, const std::vector<TSnmpVarBind>& bindings) {
-  TSnmpMessage message;
-  message.Version = 1;
-  message.Community = "kelvor";
-  message.PDUType = pduTrapV2;
-  message.MaxSize = 65000;
-  message.AddVarBind("1.3.6.1.2.1.1.3.0", "1", berTimeTicks);
-  message.AddVarBind("1.3.6.1.6.3.1.1.4.1.0", trapOid, trapOidType);
-  for (const TSnmpVarBind& binding : bindings) message.AddVarBind(binding.OID, binding.Value, binding.ValueType);
-  return message.EncodeMessage();
-}
-
 // Sends each datagram from its own source address on loopback.
 void SendFrom(const std::string& source, const std::string& datagram) {
   const qz::TSocketHandle sender = BoundSocket(SOCK_DGRAM, source, 0);
@@ -177,9 +164,9 @@ TEST_F(TrapTest, AForgedHugeTrapIsKeptToAFewKilobytesAndWhatWasCutIsCounted) {
     bindings.push_back({"1.3.6.1.4.1.98361.3.2." + std::to_string(i) + ".0", std::string(200, 'x'), berOctetString});
     bindingOctets += bindings.back().OID.size() + bindings.back().Value.size();
   }
-  SendFrom("127.0.0.1", ForgedTrap(hugeOid, berObjectId, bindings));
+  SendFrom("127.0.0.1", TrapV2cDatagram(hugeOid, bindings));
   // A trap whose name is text, not an OBJECT IDENTIFIER, is no trap.
-  SendFrom("127.0.0.1", ForgedTrap("<b>Mains</b>", berOctetString, {}));
+  SendFrom("127.0.0.1", TrapV2cDatagram("<b>Mains</b>", {}, berOctetString));
   const auto taken = TakeAtLeast(receiver, 1);
   ASSERT_EQ(taken.size(), 1u);
   const TTrap& trap = taken[0].Trap;
@@ -198,7 +185,7 @@ TEST_F(TrapTest, ACrowdOfSpoofedSourcesNeitherResetsAListedRateNorFloodsTheCalle
   TTrapReceiver receiver(kAddress, kPort, {"kelvor"}, {});
   ASSERT_EQ(receiver.Error(), 0);
   receiver.SetListedSources({"127.0.0.1"});
-  const std::string trap = ForgedTrap("1.3.6.1.4.1.98361.0.1", berObjectId, {});
+  const std::string trap = TrapV2cDatagram("1.3.6.1.4.1.98361.0.1");
   std::vector<TReceivedTrap> taken;
   // Taken as they come, so that the receiver's queue never fills.
   const auto takeWaiting = [&] {

@@ -23,7 +23,7 @@
 
 #include "capture.h"
 #include "sockets.h"
-#include "trap.h"
+#include "forged_trap.h"
 #include "desktop_notifier.h"
 #include "fleet_window.h"
 #include "history_store.h"
@@ -542,13 +542,7 @@ TEST_F(FleetTest, AFloodOfTrapsFromTheSelectedDeviceAsksItOnceAPeriod) {
   const long long oneRefresh = received() - beforeRefresh - 1;
   ASSERT_GT(oneRefresh, 0);
 
-  qz::snmp::TSnmpMessage trap;
-  trap.Version = 1;
-  trap.Community = "kelvor";
-  trap.PDUType = qz::snmp::pduTrapV2;
-  trap.AddVarBind("1.3.6.1.2.1.1.3.0", "1", qz::snmp::berTimeTicks);
-  trap.AddVarBind("1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.4.1.98361.0.1", qz::snmp::berObjectId);
-  const std::string datagram = trap.EncodeMessage();
+  const std::string datagram = qz::test::TrapV2cDatagram("1.3.6.1.4.1.98361.0.1");
   const qz::TSocketHandle sender = BoundSocket(SOCK_DGRAM, "127.0.0.245", 0);
   ASSERT_NE(sender, qz::kNoSocket);
   const sockaddr_in to = IPv4Address("127.0.0.243", Seam().Traps().Port());

@@ -127,6 +127,13 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
   EXPECT_EQ(code, 1) << unanswered;
   EXPECT_NE(unanswered.find("\"state\": \"needs attention: the device did not answer its objects\""), std::string::npos)
       << unanswered;
+  // An address listed twice is one device, asked once, and said so.
+  listOf({"127.0.0.163", "127.0.0.163"});
+  const std::string once = RunCommand(command + " poll 2>" + dir.File("said"), &code);
+  EXPECT_EQ(code, 0) << once;
+  EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 1) << once;
+  EXPECT_EQ(ReadFileBytes(dir.File("said")),
+            "qz-explorer: the device list QZdevices.cfg names an address again in 1 line: each device is asked once\n");
 
   listOf({"127.0.0.163", "127.0.0.164", "127.0.0.165"});
   const std::string csv = RunCommand(command + " export", &code);
