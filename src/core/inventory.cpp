@@ -117,9 +117,9 @@ std::vector<TPolledDevice> PollDevices(const std::vector<DeviceRow>& devices, co
     // A device that may not be asked is asked nothing and stays unanswered.
     const bool asked = !communities.Unasked.count(address) && !communities.Refused.count(address);
     queries.push_back({AddressValue(address),
-                       !asked ? std::vector<std::string>()
-                       : identity                         ? InventoryOids(*polled[i].Type)
-                                                          : FleetOids(*polled[i].Type),
+                       !asked     ? std::vector<std::string>()
+                       : identity ? InventoryOids(*polled[i].Type)
+                                  : FleetOids(*polled[i].Type),
                        communities.Of(address),
                        credentials == communities.Credentials.end() ? nullptr : credentials->second});
   }

@@ -26,29 +26,33 @@ bool InSet(int capability, __u32 __user_cap_data_struct::*set) {
          (capabilities.Data[capability / 32].*set & (1u << (capability % 32))) != 0;
 }
 
+// Reads the thread's sets, lets change set or clear the capability's bit in
+// its word of them, and writes them back.
+template <typename TChange>
+bool ChangeSets(int capability, TChange change) {
+  TCapabilities capabilities;
+  if (capability < 0 || capability >= 64 || !Read(capabilities)) return false;
+  change(capabilities.Data[capability / 32], __u32{1u << (capability % 32)});
+  return syscall(SYS_capset, &capabilities.Header, capabilities.Data) == 0;
+}
+
 }  // namespace
 
 bool CapabilityPermitted(int capability) { return InSet(capability, &__user_cap_data_struct::permitted); }
 bool CapabilityEffective(int capability) { return InSet(capability, &__user_cap_data_struct::effective); }
 
 bool SetCapabilityEffective(int capability, bool effective) {
-  TCapabilities capabilities;
-  if (capability < 0 || capability >= 64 || !Read(capabilities)) return false;
-  const __u32 bit = 1u << (capability % 32);
-  __u32& set = capabilities.Data[capability / 32].effective;
-  set = effective ? set | bit : set & ~bit;
-  return syscall(SYS_capset, &capabilities.Header, capabilities.Data) == 0;
+  return ChangeSets(capability, [effective](__user_cap_data_struct& sets, __u32 bit) {
+    sets.effective = effective ? sets.effective | bit : sets.effective & ~bit;
+  });
 }
 
 bool DropCapabilityForGood(int capability) {
-  TCapabilities capabilities;
-  if (capability < 0 || capability >= 64 || !Read(capabilities)) return false;
-  const __u32 bit = 1u << (capability % 32);
-  __user_cap_data_struct& data = capabilities.Data[capability / 32];
-  data.effective &= ~bit;
-  data.permitted &= ~bit;
-  data.inheritable &= ~bit;
-  return syscall(SYS_capset, &capabilities.Header, capabilities.Data) == 0;
+  return ChangeSets(capability, [](__user_cap_data_struct& sets, __u32 bit) {
+    sets.effective &= ~bit;
+    sets.permitted &= ~bit;
+    sets.inheritable &= ~bit;
+  });
 }
 
 bool DropPortBindingPrivilege() { return DropCapabilityForGood(CAP_NET_BIND_SERVICE); }

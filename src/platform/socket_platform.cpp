@@ -8,9 +8,9 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
-#include <unistd.h>
 #endif
 
 namespace qz {

@@ -53,7 +53,7 @@ void TEventsWindow::ShowLog(const TEventLog& log) {
 
 void TEventsWindow::Append(const TEvent& event) {
   waiting_.push_back(event);
-  if (waiting_.size() > TEventLog::kMostEvents) waiting_.erase(waiting_.begin());
+  if (waiting_.size() > TEventLog::kMostEvents) waiting_.pop_front();
   addTimer_->start();
 }
 

@@ -6,7 +6,7 @@
 // columns grow with the texts added, never by measuring every row again: a
 // flood of traps costs the window one short step per turn of its loop.
 #include <QWidget>
-#include <vector>
+#include <deque>
 
 #include "event_log.h"
 
@@ -39,7 +39,7 @@ class TEventsWindow : public QWidget {
 
   QTreeWidget* list_ = nullptr;
   QLabel* lbEarlier_ = nullptr;
-  std::vector<TEvent> waiting_;
+  std::deque<TEvent> waiting_;
   QTimer* addTimer_ = nullptr;
 };
 

@@ -86,9 +86,8 @@ void TTrapListener::Start() {
       break;
     }
     if (port == kTrapPort)
-      why162 = early.Taken || (early.Bound && early.Address != address)
-                   ? tr("it is bound only at the program's start: restart it")
-                   : CoreText(telnet::SocketErrorText(error));
+      why162 = early.Taken ? tr("it is bound only at the program's start: restart it")
+                           : CoreText(telnet::SocketErrorText(error));
     else
       window_.ShowNotice(tr("Traps: no port to listen on (UDP 162: %1; UDP %2: %3)")
                              .arg(why162)

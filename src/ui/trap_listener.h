@@ -1,9 +1,10 @@
 #pragma once
 // Traps in the window: the receiver started on UDP 162 where the program may
 // listen there, else on [Traps] Port; each trap from a listed device makes
-// the fleet poll that device at once (the panel refreshes the selected one)
-// (at most twice a refresh period, TTrapRepolls) and goes into the events list with its bindings named by the description
-// file. A trap from an address not in the list is only listed, marked unknown.
+// the fleet poll that device (the panel refreshes the selected one) at once
+// and at most once more a refresh period (TTrapRepolls), and goes into the
+// events list with its bindings named by the description file. A trap from
+// an address not in the list is only listed, marked unknown.
 #include <QObject>
 #include <map>
 #include <string>
