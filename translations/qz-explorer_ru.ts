@@ -613,6 +613,18 @@
         <source>needs attention: the device did not answer its objects</source>
         <translation>требует внимания: устройство не ответило на свои объекты</translation>
     </message>
+    <message>
+        <source>%1 is asked one object per request from now on (%2)</source>
+        <translation>%1 теперь опрашивается по одному объекту в запросе (%2)</translation>
+    </message>
+    <message>
+        <source>a list got no answer, a single object did</source>
+        <translation>на список ответа нет, на один объект есть</translation>
+    </message>
+    <message>
+        <source>it answered a list with %1</source>
+        <translation>на список оно ответило %1</translation>
+    </message>
 </context>
 <context>
     <name>TConsolePage</name>
@@ -733,18 +745,6 @@
     <message>
         <source>%1 on the device is &quot;%2&quot;, listed as &quot;%3&quot;: the list follows</source>
         <translation>%1 на устройстве — «%2», в списке — «%3»: список исправлен</translation>
-    </message>
-    <message>
-        <source>a list got no answer, a single object did</source>
-        <translation>на список ответа нет, на один объект есть</translation>
-    </message>
-    <message>
-        <source>it answered a list with %1</source>
-        <translation>на список оно ответило %1</translation>
-    </message>
-    <message>
-        <source>%1 is asked one object per request from now on (%2)</source>
-        <translation>%1 теперь опрашивается по одному объекту в запросе (%2)</translation>
     </message>
     <message>
         <source>File not found -  %1</source>

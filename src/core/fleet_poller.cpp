@@ -8,11 +8,15 @@
 
 namespace qz::app {
 
-TFleetPoller::TFleetPoller(int32_t timeoutMs, int32_t tries, snmp::TPacing pacing)
+TFleetPoller::TFleetPoller(int32_t timeoutMs, int32_t tries, snmp::TPacing pacing,
+                           std::shared_ptr<TDeviceAsking> asking)
     : gets_(timeoutMs, tries, pacing),
       mostPending_(2 * static_cast<size_t>(std::max(1, pacing.MaxInFlight))),
+      asking_(asking ? std::move(asking) : std::make_shared<TDeviceAsking>()),
       timeoutMs_(timeoutMs),
-      tries_(tries) {}
+      tries_(tries) {
+  asking_->SettingsAre(timeoutMs, tries);
+}
 
 std::vector<TFleetAnswer> TFleetPoller::Poll(const std::vector<TFleetQuery>& queries, const std::atomic<bool>& stop) {
   std::vector<TFleetAnswer> answers(queries.size());
@@ -31,7 +35,7 @@ std::vector<TFleetAnswer> TFleetPoller::Poll(const std::vector<TFleetQuery>& que
         ++nextQuery;
         continue;
       }
-      const size_t step = singly_.count(query.Address) ? 1 : kMostObjectsPerRequest;
+      const size_t step = asking_->ObjectsPerRequest(query.Address, TDeviceAsking::kFleetObjectsPerRequest);
       for (size_t first = 0; first < query.Oids.size(); first += step)
         Ask(queries, {nextQuery, first, std::min(step, query.Oids.size() - first)});
       ++nextQuery;
@@ -61,23 +65,31 @@ void TFleetPoller::PollWithSessions(const std::vector<TFleetQuery>& queries, std
     const TFleetQuery& query = queries[asked[at]];
     snmp::TSnmpSession& session = *sessions_.at(query.Address).Session;
     TFleetAnswer& device = answers[asked[at]];
-    for (size_t first = 0; first < query.Oids.size() && !stop; first += kMostObjectsPerRequest) {
-      const std::vector<std::string> oids(
-          query.Oids.begin() + static_cast<std::ptrdiff_t>(first),
-          query.Oids.begin() + static_cast<std::ptrdiff_t>(std::min(first + kMostObjectsPerRequest, query.Oids.size())));
+    for (size_t first = 0; first < query.Oids.size() && !stop;) {
+      const size_t count =
+          std::min(asking_->ObjectsPerRequest(query.Address, TDeviceAsking::kFleetObjectsPerRequest),
+                   query.Oids.size() - first);
+      const std::vector<std::string> oids(query.Oids.begin() + static_cast<std::ptrdiff_t>(first),
+                                          query.Oids.begin() + static_cast<std::ptrdiff_t>(first + count));
       const snmp::TSnmpResult result = session.Get(oids);
       if (!result.Answered()) {
         if (result.Problem != snmp::kSessionNoAnswer) device.Refused = result.Problem;
         break;
       }
       device.Answered = true;
-      // An object the agent does not hold (an exception, or the list
-      // refused) is answered with an empty text, as SNMPv1's refusal is.
+      // A list the agent would not take whole: asked again an object at a time.
+      if (result.ErrorStatus != 0 && count > 1) {
+        asking_->LearnAsksSingly(query.Address);
+        continue;
+      }
+      // An object the agent does not hold (an exception, or a single
+      // object refused) is answered with an empty text, as SNMPv1's refusal is.
       for (size_t i = 0; i < oids.size(); ++i) {
         const bool held = result.ErrorStatus == 0 && i < result.Bindings.size() && result.Bindings[i].OID == oids[i] &&
                           snmp::ExceptionName(result.Bindings[i].ValueType).empty();
         device.Values[first + i] = held ? result.Bindings[i].Value : std::string();
       }
+      first += count;
     }
     // Between polls a device holds no socket: thousands of them never reach
     // the limit of open descriptors.
@@ -105,7 +117,7 @@ void TFleetPoller::Take(const std::vector<TFleetQuery>& queries, const snmp::TPa
   // A list the agent would not take whole (too big for it, or one object it
   // does not hold): from now on this device is asked an object at a time.
   if (answer.ErrorStatus != 0 && piece.Count > 1) {
-    singly_.insert(queries[piece.Query].Address);
+    asking_->LearnAsksSingly(queries[piece.Query].Address);
     for (size_t i = 0; i < piece.Count; ++i) Ask(queries, {piece.Query, piece.First + i, 1});
     return;
   }

@@ -3,7 +3,7 @@
 // once over one socket, with the scan's pacing and answer rule. A device's
 // objects go a list at a time in one request; a device that refuses a list
 // (tooBig, or an error for one of its objects) is asked one object per
-// request from then on. Runs on the calling thread (the window runs it on a
+// request from then on, by every asker sharing the poller's device asking. Runs on the calling thread (the window runs it on a
 // worker of its own).
 #include <atomic>
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "device_asking.h"
 #include "parallel_get.h"
 #include "snmp_session.h"
 
@@ -41,11 +41,10 @@ struct TFleetAnswer {
 
 class TFleetPoller {
  public:
-  TFleetPoller(int32_t timeoutMs, int32_t tries, snmp::TPacing pacing = snmp::kLanPacing);
-
-  // Objects in one request at most: a list of them, with their OIDs, stays
-  // well within one Ethernet frame both ways.
-  static constexpr size_t kMostObjectsPerRequest = 24;
+  // What is learnt of the devices goes into asking, shared with the other
+  // askers (the poller keeps its own without one).
+  TFleetPoller(int32_t timeoutMs, int32_t tries, snmp::TPacing pacing = snmp::kLanPacing,
+               std::shared_ptr<TDeviceAsking> asking = nullptr);
 
   // Asks every query's objects once; the answers in the order of the
   // queries. Returns early when stop is set (what was not answered by then
@@ -53,7 +52,7 @@ class TFleetPoller {
   std::vector<TFleetAnswer> Poll(const std::vector<TFleetQuery>& queries, const std::atomic<bool>& stop);
 
   // Whether the device at address is asked one object per request.
-  bool AsksSingly(uint32_t address) const { return singly_.count(address) > 0; }
+  bool AsksSingly(uint32_t address) const { return asking_->AsksSingly(address); }
   int Error() const { return gets_.Error(); }
   uint16_t LocalPort() const { return gets_.LocalPort(); }
 
@@ -73,7 +72,7 @@ class TFleetPoller {
 
   snmp::TParallelGets gets_;
   size_t mostPending_;  // requests queued or open at once
-  std::unordered_set<uint32_t> singly_;
+  std::shared_ptr<TDeviceAsking> asking_;
   std::vector<Piece> pieces_;  // of the poll running, by tag
   int32_t timeoutMs_;
   int32_t tries_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "answer_rule.h"
 #include "text.h"
 
 namespace qz::snmp {
@@ -63,7 +64,6 @@ TSnmpSession::TSnmpSession(std::string host, TCredentials credentials, int32_t t
       timeoutMs_(timeoutMs),
       tries_(std::max(tries, 1)),
       random_(std::random_device{}()) {
-  nextId_ = static_cast<int32_t>(random_() & 0x3FFFFFFF);
   salt_ = (static_cast<uint64_t>(random_()) << 32) | random_();
 }
 
@@ -102,7 +102,7 @@ TSnmpResult TSnmpSession::Request(TPdu pdu) {
   }
   if (credentials_.Version == TSnmpVersion::V1 && pdu.Type == pduGetBulkRequest)
     return Failed("GetBulk needs SNMPv2c or SNMPv3");
-  pdu.RequestId = nextId_++ & 0x7FFFFFFF;
+  pdu.RequestId = NewRequestId();
   return credentials_.Version == TSnmpVersion::V3 ? RequestV3(pdu) : RequestV2c(pdu);
 }
 
@@ -112,7 +112,7 @@ TSnmpResult TSnmpSession::RequestV2c(const TPdu& request) {
   const int32_t version = credentials_.Version == TSnmpVersion::V1 ? kSnmpVersion1 : kSnmpVersion2c;
   for (int32_t attempt = 0; attempt < tries_; ++attempt) {
     if (BeforeTry && !BeforeTry()) return Failed(kCalledOff);
-    if (attempt > 0) pdu.RequestId = nextId_++ & 0x7FFFFFFF;
+    if (attempt > 0) pdu.RequestId = NewRequestId();
     sent.push_back(pdu.RequestId);
     socket_->SendDatagram(EncodeCommunityMessage(version, credentials_.Community, pdu));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
@@ -239,7 +239,7 @@ TSnmpSession::TWait TSnmpSession::ExchangeV3(const TPdu& pdu, uint8_t level, TSc
   for (int32_t attempt = 0; attempt < tries_; ++attempt) {
     if (BeforeTry && !BeforeTry()) return TWait::CalledOff;
     TV3Message message;
-    message.MessageId = nextId_++ & 0x7FFFFFFF;
+    message.MessageId = NewRequestId();
     message.Flags = level | kFlagReportable;
     message.Security.EngineId = engine_.Id;
     if (engine_.Known) {

@@ -103,7 +103,6 @@ class TSnmpSession {
   int32_t timeoutMs_, tries_;
   std::unique_ptr<TUdpEndpoint> socket_;  // from the first request until ReleaseSocket
   std::mt19937 random_;
-  int32_t nextId_;
   uint64_t salt_;
   TEngine engine_;
   TRejectedCounts rejected_;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "credential_profiles.h"
+#include "device_asking.h"
 #include "net.h"
 #include "net_errors.h"
 #include "shown_text.h"
@@ -26,7 +27,8 @@ const char* const kWithParts[] = {snmp::kNoAnswerFrom, kV3OnlyRefusal,        te
                                   kNoProfileSection,    kUnknownVersion,       kProfileNotUsed,
                                   kNotAFile,            kSecretsOthersMayRead, kLimitKeyNotTypeAndCaption,
                                   kLimitNotLowHigh,     kNotAnInteger,         kProfileUnusableRefusal,
-                                  snmp::kEngineIdTooLong,   snmp::kSessionNoSocket};
+                                  snmp::kEngineIdTooLong,   snmp::kSessionNoSocket, kAskedSinglyNotice,
+                                  kListAnsweredWith};
 
 // The pattern as a whole-line expression: its parts caught, the rest as it is.
 QRegularExpression PatternExpression(const QString& pattern) {

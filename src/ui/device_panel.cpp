@@ -68,8 +68,9 @@ const QString kInvalidValueText = "err";
 
 }  // namespace
 
-TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window)
-    : window_(window), layout_(layout), info_(info) {
+TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window,
+                           TDeviceAsking& asking)
+    : window_(window), layout_(layout), info_(info), pass_(asking) {
   gbSNMPmib = layout.Group(page, "gbSNMPmib", tr(" SNMP objects "), 8, 8, 337, 185, true);
   edSysName = layout.Edit(gbSNMPmib, "edSysName", 80, 24, 241);
   edSysLocation = layout.Edit(gbSNMPmib, "edSysLocation", 80, 56, 241);
@@ -118,7 +119,7 @@ void TDevicePanel::Fill() {
   AddUpTime(reading);
   if (window_.Closing()) return;
   ProcessParamFile(reading);
-  readAhead_.clear();
+  pass_.EndPass();
   window_.KeepReading(std::move(reading));
 }
 
@@ -140,7 +141,7 @@ void TDevicePanel::ShowNoUpTime(bool keepLast) {
 }
 
 void TDevicePanel::Refresh() {
-  StartReadPass();
+  pass_.Start();
   // This refresh's own: a pass run while one of its GETs waits has another.
   history::TReading reading = StartReading();
   if (ObjectsPerRequest() > 1)
@@ -158,75 +159,55 @@ void TDevicePanel::Refresh() {
   // A change made on the device, or by another operator, shows within one refresh.
   GetDeviceParams(window_.Data().SelectedIP);
   ReadSystemTexts(false);
-  readAhead_.clear();
+  pass_.EndPass();
   window_.KeepReading(std::move(reading));
 }
 
 bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPass) {
-  if (passUnanswered_ && !evenInASilentPass) {
-    snmp::SnmpResult = snmp::kNoResponse;
-    return false;
-  }
-  if (!readAhead_.empty() && !evenInASilentPass) {
-    if (readAhead_.front().first == oid) {
-      snmp::SnmpResult = std::move(readAhead_.front().second);
-      readAhead_.pop_front();
+  if (!evenInASilentPass) {
+    if (!pass_.MayAsk()) {
+      snmp::SnmpResult = snmp::kNoResponse;
+      return false;
+    }
+    if (std::optional<std::string> ahead = pass_.AnsweredAhead(oid)) {
+      snmp::SnmpResult = std::move(*ahead);
       return true;
     }
-    readAhead_.clear();  // the pass went another way: it asks for itself
   }
-  snmp::TSNMPdata read = snmp::SnmpRequest;
+  snmp::TSNMPdata read = RequestTo(snmp::SnmpRequest.Host);
   read.OID = oid;
-  read.Community = window_.Data().ReadCommunityOf(read.Host);
-  window_.Data().AskWith(read, false);
   const bool answered = snmp::NetSnmpGet(read);
   const std::string problem = answered || snmp::SnmpProblem.empty() ? std::string() : read.Host + ": " + snmp::SnmpProblem;
   if (!problem.empty() && std::exchange(problemSaid_, problem) != problem)
     window_.ShowDeviceNotice(QString::fromStdString(read.Host + ": ") + CoreText(snmp::SnmpProblem));
   if (answered) problemSaid_.clear();
-  if (!evenInASilentPass) passUnanswered_ = !answered;
-  if (std::exchange(listUnanswered_, false) && answered) AskSingly(read.Host, tr("a list got no answer, a single object did"));
+  pass_.Asked(answered, !evenInASilentPass);
+  SayLearnt(read.Host);
   return answered;
 }
 
-int TDevicePanel::ObjectsPerRequest() const {
-  return std::clamp(ParseInt32Or(window_.Data().Conf.Value("Panel/ObjectsPerRequest"), 1), 1, kMostObjectsPerRequest);
-}
-
-void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
-  readAhead_.clear();
-  listUnanswered_ = false;
-  const auto most = static_cast<size_t>(ObjectsPerRequest());
+snmp::TSNMPdata TDevicePanel::RequestTo(const std::string& address) const {
   snmp::TSNMPdata read = snmp::SnmpRequest;
-  read.Host = window_.Data().SelectedIP;
+  read.Host = address;
   read.Community = window_.Data().ReadCommunityOf(read.Host);
   window_.Data().AskWith(read, false);
-  if (most < 2 || oids.size() < 2 || singly_.count(read.Host) || passUnanswered_) return;
-  for (size_t first = 0; first < oids.size(); first += most) {
-    const std::vector<std::string> list(oids.begin() + static_cast<std::ptrdiff_t>(first),
-                                        oids.begin() + static_cast<std::ptrdiff_t>(std::min(first + most, oids.size())));
-    std::vector<std::string> values;
-    int32_t errorStatus = 0;
-    if (!snmp::NetSnmpGetList(read, list, values, errorStatus)) {
-      // The pass asks its next object by itself: its answer tells whether
-      // the device takes no lists or does not answer at all.
-      listUnanswered_ = true;
-      return;
-    }
-    if (errorStatus != 0) {
-      AskSingly(read.Host, tr("it answered a list with %1").arg(QString::fromStdString(snmp::ErrorStatusName(errorStatus))));
-      return;
-    }
-    for (size_t i = 0; i < list.size(); ++i) readAhead_.emplace_back(list[i], std::move(values[i]));
-  }
+  return read;
 }
 
-void TDevicePanel::AskSingly(const std::string& address, const QString& why) {
-  readAhead_.clear();
-  if (!singly_.insert(address).second) return;
-  window_.ShowDeviceNotice(tr("%1 is asked one object per request from now on (%2)")
-                         .arg(QString::fromStdString(address), why),
-                     TNotice::Confirmation);
+size_t TDevicePanel::ObjectsPerRequest() const { return TDeviceAsking::PanelObjectsPerRequest(window_.Data().Conf); }
+
+void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
+  const snmp::TSNMPdata read = RequestTo(window_.Data().SelectedIP);
+  pass_.ReadAhead(AddressValue(read.Host), ObjectsPerRequest(), read.TimeOut, read.RetryCount, oids,
+                  [&](const std::vector<std::string>& list, std::vector<std::string>& values, int32_t& errorStatus) {
+                    return snmp::NetSnmpGetList(read, list, values, errorStatus);
+                  });
+  SayLearnt(read.Host);
+}
+
+void TDevicePanel::SayLearnt(const std::string& address) {
+  if (const std::string why = pass_.TakeLearnt(); !why.empty())
+    window_.ShowDeviceNotice(CoreText(Formatted(kAskedSinglyNotice, {address, why})), TNotice::Confirmation);
 }
 
 void TDevicePanel::ClearPanel() {

@@ -4,15 +4,15 @@
 // file makes (LEDs, measured values, parameters), read in passes, shown from
 // the panel model, written back and recorded for the history.
 #include <string>
-#include <deque>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QObject>
 
+#include "device_asking.h"
 #include "device_model.h"
+#include "net.h"
 #include "history_types.h"
 #include "shown_text.h"
 #include "sys_descr.h"
@@ -65,15 +65,16 @@ class TDevicePanel : public QObject {
   Q_DECLARE_TR_FUNCTIONS(TDevicePanel)
  public:
   // Makes its groups on page.
-  TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window);
+  TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window,
+               TDeviceAsking& asking);
 
   // A pass is one fill or refresh (or identity check) of the selected
   // device. Once an object of the pass went unanswered the rest of the pass
   // asks nothing (a silent device costs one round of tries a pass).
-  void StartReadPass() { passUnanswered_ = false; }
+  void StartReadPass() { pass_.Start(); }
   // The typed texts not written to the device: 'sysName "Hall 2b"'.
   QStringList UnsentTexts() const;
-  bool PassUnanswered() const { return passUnanswered_; }
+  bool PassUnanswered() const { return pass_.Unanswered(); }
   // The device's identity (sysDescr), read in the current pass.
   DeviceIdentity ReadIdentity();
   // Reads the system group and builds and reads the panel of the device's
@@ -103,15 +104,15 @@ class TDevicePanel : public QObject {
   // time-out) with the read community into SnmpResult; in a pass that went
   // unanswered nothing is asked, unless evenInASilentPass.
   bool ReadDeviceObject(const std::string& oid, bool evenInASilentPass = false);
+  // The request record for the device at address, with its read community
+  // or profile.
+  snmp::TSNMPdata RequestTo(const std::string& address) const;
   // With [Panel] ObjectsPerRequest above 1: asks the objects a pass is about
-  // to read, that many in one request, before the pass reads them; each read
-  // of the pass then takes its answer in turn. A device that refuses a list
-  // (or answers single objects but not lists) is asked one object per
-  // request for the rest of the session.
+  // to read, that many in one request, before the pass reads them.
   void ReadAhead(const std::vector<std::string>& oids);
-  void AskSingly(const std::string& address, const QString& why);
-  int ObjectsPerRequest() const;
-  static constexpr int kMostObjectsPerRequest = 64;
+  // Says once that the device is asked one object per request from now on.
+  void SayLearnt(const std::string& address);
+  size_t ObjectsPerRequest() const;
   // The selected device's description file: its path (an unsafe type's
   // sanitised), and whether it may be read.
   std::string DescriptionPath(bool* readable) const;
@@ -179,13 +180,7 @@ class TDevicePanel : public QObject {
   std::vector<TDynLed> dynLeds_;
   std::vector<TDynMeas> dynMeas_;
   std::vector<TDynParam> dynParams_;
-  bool passUnanswered_ = false;
-  // The answers read ahead for the pass running, in the order it reads.
-  std::deque<std::pair<std::string, std::string>> readAhead_;
-  // A list of this pass went unanswered: whether a single object answers tells.
-  bool listUnanswered_ = false;
-  // The devices asked one object per request, by address.
-  std::set<std::string> singly_;
+  TReadPass pass_;
   // What was said last of why a device could not be read (SNMPv3's errors,
   // a device SNMP/V3Only keeps from being asked): said once, not at every
   // object.

@@ -124,7 +124,8 @@ QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
   return QIcon(pixmap);
 }
 
-TFleetWatch::TFleetWatch(TWindowServices& window, QObject* parent) : QObject(parent), window_(window) {
+TFleetWatch::TFleetWatch(TWindowServices& window, std::shared_ptr<TDeviceAsking> asking, QObject* parent)
+    : QObject(parent), window_(window), asking_(std::move(asking)) {
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, [this] { StartCycle(); });
@@ -288,7 +289,7 @@ void TFleetWatch::WorkerLoop() {
     // as long as the settings it asks with.
     const auto madeFor = std::pair(job->TimeoutMs, job->Tries);
     if (!poller || madeFor != pollerMadeFor) {
-      poller = std::make_unique<TFleetPoller>(job->TimeoutMs, job->Tries);
+      poller = std::make_unique<TFleetPoller>(job->TimeoutMs, job->Tries, snmp::kLanPacing, asking_);
       pollerMadeFor = madeFor;
     }
     auto cycle = std::make_shared<TCycle>();

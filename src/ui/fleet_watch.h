@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "device_asking.h"
 #include "fleet_state.h"
 #include "history_types.h"
 #include "window_services.h"
@@ -73,8 +74,10 @@ class TFleetWatch : public QObject {
   Q_OBJECT
 
  public:
-  explicit TFleetWatch(TWindowServices& window, QObject* parent = nullptr);
+  // asking: what the fleet learns of how devices take requests, shared with the panel.
+  TFleetWatch(TWindowServices& window, std::shared_ptr<TDeviceAsking> asking, QObject* parent = nullptr);
   ~TFleetWatch() override;
+  const std::shared_ptr<TDeviceAsking>& Asking() const { return asking_; }
 
   // The conf's [Fleet] (and [Limits]) as read now; polls start or stop as Watch says.
   void ApplySettings();
@@ -151,6 +154,7 @@ class TFleetWatch : public QObject {
   int RowOfAddress(const std::string& address) const;
 
   TWindowServices& window_;
+  std::shared_ptr<TDeviceAsking> asking_;
   TFleetSettings settings_;
   TValueLimits limits_;
   TFleetStates states_{2};

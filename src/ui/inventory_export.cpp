@@ -90,8 +90,8 @@ void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&
                             .arg(CountedText(static_cast<uint64_t>(data.Devices.Count()), TCountedNoun::Device)));
   reader_ = std::thread([this, take = std::move(take), devices = data.Devices.Rows(), conf = data.Conf,
                          communities = data.Communities(), timeoutMs = data.SNMPTimeOutValue,
-                         tries = data.RetryCountValue] {
-    TFleetPoller poller(timeoutMs, tries);
+                         tries = data.RetryCountValue, asking = fleet_.Asking()] {
+    TFleetPoller poller(timeoutMs, tries, snmp::kLanPacing, asking);
     auto rows = std::make_shared<std::vector<TInventoryRow>>(ReadInventory(devices, communities, conf, poller, stop_));
     if (stop_) return;
     PostToWindowThread(this, [this, take, rows = std::move(rows)] {

@@ -196,7 +196,7 @@ void TfrmMain::CreateControls() {
 
   // Manage page
   panel_ = std::make_unique<TDevicePanel>(tsManage, TDeviceInfoBoxes{edDevType, edVers, edSN, edLANIfc}, layout_,
-                                          static_cast<TWindowServices&>(*this));
+                                          static_cast<TWindowServices&>(*this), *asking_);
 
   console_ = std::make_unique<TConsolePage>(tsTelnet, lbTelnet, layout_, static_cast<TWindowServices&>(*this));
 
@@ -285,7 +285,7 @@ void TfrmMain::FormCreate() {
   // A window closed before this one may have aborted the requests of its work.
   snmp::AbortRequests(false);
   idleDriver_ = new IdleDriver([this] { Idle(); }, this);
-  fleet_ = std::make_unique<TFleetWatch>(static_cast<TWindowServices&>(*this));
+  fleet_ = std::make_unique<TFleetWatch>(static_cast<TWindowServices&>(*this), asking_);
   connect(fleet_.get(), &TFleetWatch::TrayClicked, this, [this] { ShowFleet(); });
   inventory_ = std::make_unique<TInventoryExport>(static_cast<TWindowServices&>(*this), *fleet_);
 

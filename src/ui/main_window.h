@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "device_asking.h"
 #include "device_list_file.h"
 #include "event_log.h"
 #include "global_data.h"
@@ -133,6 +134,8 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   TLed* Led2 = nullptr;
   QStatusBar* sbState = nullptr;
   QLabel* lbNotice = nullptr;
+  // How devices take requests, learnt by the panel, the fleet and the inventory together.
+  std::shared_ptr<TDeviceAsking> asking_ = std::make_shared<TDeviceAsking>();
   std::unique_ptr<TDevicePanel> panel_;
   std::unique_ptr<TSettingsPage> settings_;
   std::unique_ptr<TScan> scan_;

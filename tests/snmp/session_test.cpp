@@ -267,6 +267,23 @@ TEST_F(SessionTest, NoCommunityAndNoObjectGoesOnTheWireToAnSnmpv3Device) {
   EXPECT_EQ(sent[1].Payload.find(sysNameBer), std::string::npos);
 }
 
+// Every try of every request carries an id of its own drawn at random, as
+// the SNMPv1 requests do: an id counted up from the last is one a forger
+// who saw a request can guess.
+TEST_F(SessionTest, EachTryHasARequestIdDrawnAtRandom) {
+  qz::test::UdpCapture capture;
+  if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
+  TSnmpSession session(kCommunityOnly, V2c("kelvor"), 1000, 1);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(session.Get({kSysName}).Problem, "");
+  std::vector<int32_t> ids;
+  for (const auto& datagram : capture.SentTo(kCommunityOnly))
+    if (const auto request = DecodeCommunityMessage(datagram.Payload)) ids.push_back(request->Pdu.RequestId);
+  ASSERT_EQ(ids.size(), 6u);
+  int counted = 0;
+  for (size_t i = 1; i < ids.size(); ++i) counted += ids[i] - ids[i - 1] == 1 ? 1 : 0;
+  EXPECT_EQ(counted, 0);
+}
+
 // A community message of either version, short or past the 127 octets a
 // one-octet length holds, reads back whole, and SNMPv1's as the SNMPv1
 // decoder reads it.

@@ -33,9 +33,9 @@ set 1.3.6.1.4.1.98361.3.4.1.0 = 2
 
 class ObjectsPerRequestTest : public WithSuiteLab<kListLab, WindowTest> {
  protected:
-  void Open(const std::string& address, const std::string& type, int objectsPerRequest) {
+  void Open(const std::string& address, const std::string& type, int objectsPerRequest, const std::string& conf = "") {
     WriteFileBytes(WorkingFile("QZexplorer.conf"),
-                   "[Panel]\r\nObjectsPerRequest = " + std::to_string(objectsPerRequest) + "\r\n");
+                   "[Panel]\r\nObjectsPerRequest = " + std::to_string(objectsPerRequest) + "\r\n" + conf);
     const std::string firmware = type == "QZ300" ? "SNMP station vers. 2.10 " : "SNMP station vers. 1.06 ";
     Start(SettingsFile("127.0.0.229", "127.0.0.232"),
           kListHeader + address + "\tunit\tsite\t" + type + "\t" + firmware + "\r\n",
@@ -96,7 +96,8 @@ TEST_F(ObjectsPerRequestTest, AQz300FillIsOneRequestAndShowsWhatOneByOneShows) {
   EXPECT_TRUE(shownOneByOne.contains("QZ300-0001"));
 }
 
-TEST_F(ObjectsPerRequestTest, ADeviceThatRefusesListsIsAskedOneAtATimeAndStillFills) {
+namespace {
+std::map<std::string, AgentObject> Qz120Objects() {
   auto objects = StationObjects("QZ120", "SNMP station vers. 1.06", "unit", "site");
   const DeviceDescription description =
       ParseDeviceDescription(ReadFileBytes(std::string(QZ_SOURCE_DIR) + "/DeviceFiles/QZ120.par"));
@@ -104,6 +105,12 @@ TEST_F(ObjectsPerRequestTest, ADeviceThatRefusesListsIsAskedOneAtATimeAndStillFi
     objects[record.OID] = {qz::snmp::berInteger, record.Kind == RecordKind::MeasuredValue ? "235" : "1"};
   objects["1.3.6.1.2.1.1.3.0"] = {qz::snmp::berTimeTicks, "4200"};
   objects["1.3.6.1.2.1.1.4.0"] = {qz::snmp::berOctetString, "ops"};
+  return objects;
+}
+}  // namespace
+
+TEST_F(ObjectsPerRequestTest, ADeviceThatRefusesListsIsAskedOneAtATimeAndStillFills) {
+  const auto objects = Qz120Objects();
   struct Case {
     bool Silently;
     int Lists;  // sent before the device is asked singly: a silent one is asked every try
@@ -130,4 +137,26 @@ TEST_F(ObjectsPerRequestTest, ADeviceThatRefusesListsIsAskedOneAtATimeAndStillFi
     for (int i = 0; i < events->topLevelItemCount(); ++i) said += events->topLevelItem(i)->text(2) == c.Said ? 1 : 0;
     EXPECT_EQ(said, 1);
   }
+}
+
+TEST_F(ObjectsPerRequestTest, ADeviceThatRefusedAListToTheFleetIsAskedSinglyByThePanelToo) {
+  ScriptedAgent agent("127.0.0.231", Qz120Objects());
+  ASSERT_TRUE(agent.Ready());
+  agent.RefuseLists();
+  WriteFileBytes(WorkingFile("QZexplorer.conf"),
+                 "[Panel]\r\nObjectsPerRequest = 16\r\n[Fleet]\r\nWatch = 1\r\nInterval = 3600\r\n");
+  // The panel reads the first device; the fleet asks the other.
+  Start(SettingsFile("127.0.0.229", "127.0.0.232"),
+        kListHeader + "127.0.0.230\tunit\tsite\tQZ300\tSNMP station vers. 2.10 \r\n" +
+            "127.0.0.231\tunit\tsite\tQZ120\tSNMP station vers. 1.06 \r\n",
+        true);
+  ASSERT_TRUE(WaitUntil([&] { return Seam().Fleet().CyclesDone() >= 1; }, 10000));
+  const int listsOfTheFleet = agent.ListsSeen();
+  ASSERT_GT(listsOfTheFleet, 0) << "the fleet asked a list and was refused";
+  Select(1);
+  Seam().Fill();
+  Seam().Refresh();
+  EXPECT_EQ(agent.ListsSeen(), listsOfTheFleet) << "what the fleet learnt, the panel asks by";
+  EXPECT_EQ(Seam().Panel().DynMeas()[0].ValueEdit->text(), "23.5");
+  EXPECT_EQ(Seam().Panel().DynParams()[0].Combo->currentText(), "On");
 }
