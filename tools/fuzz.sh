@@ -18,7 +18,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQZ_FUZZ=ON -DQZ_BUILD_APP=OF
 cmake --build "$build" -j"$(nproc)" >/dev/null
 # libFuzzer only sees the code that carries coverage counters.
 for library in "$build"/src/snmp/libqz_snmp.a "$build"/src/core/libqz_core.a "$build"/src/telnet/libqz_telnet.a \
-  "$build"/src/terminal/libqz_terminal.a; do
+  "$build"/src/terminal/libqz_terminal.a "$build"/src/icmp/libqz_icmp.a; do
   if [[ $(nm "$library" 2>/dev/null | grep -c '__sanitizer_cov') -eq 0 ]]; then
     echo "fuzz: $library has no coverage instrumentation" >&2
     exit 1
@@ -27,12 +27,12 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 targets=(fuzz_decode_message fuzz_decode_trap fuzz_decode_v3_message fuzz_ber_to_oid fuzz_description_file fuzz_telnet_parser fuzz_text_files
-         fuzz_terminal_screen)
+         fuzz_terminal_screen fuzz_echo_reply)
 declare -A share=([fuzz_decode_message]=1 [fuzz_decode_trap]=4 [fuzz_decode_v3_message]=2 [fuzz_ber_to_oid]=2 [fuzz_description_file]=2 [fuzz_telnet_parser]=2
-                  [fuzz_text_files]=2 [fuzz_terminal_screen]=4)
+                  [fuzz_text_files]=2 [fuzz_terminal_screen]=4 [fuzz_echo_reply]=4)
 # A datagram can be 64 KiB; the files and streams show their faults in less.
 declare -A max_len=([fuzz_decode_message]=70000 [fuzz_decode_trap]=70000 [fuzz_decode_v3_message]=70000 [fuzz_ber_to_oid]=4096 [fuzz_description_file]=8192
-                    [fuzz_telnet_parser]=8192 [fuzz_text_files]=8192 [fuzz_terminal_screen]=8192)
+                    [fuzz_telnet_parser]=8192 [fuzz_text_files]=8192 [fuzz_terminal_screen]=8192 [fuzz_echo_reply]=70000)
 # One target a processor at a time: each is a single process, and the run
 # takes the time of the longest ones, not of all of them together.
 fuzz_target() {

@@ -12,6 +12,7 @@
 
 #include "echo_channel.h"
 #include "echo_filter.h"
+#include "echo_reply.h"
 #include "ping_program.h"
 #include "shown_text.h"
 #include "socket_platform.h"
@@ -22,14 +23,6 @@
 // counts, so another program's pings are never taken for ours.
 namespace qz::icmp {
 namespace {
-
-uint16_t Checksum(const uint8_t* data, size_t length) {
-  uint32_t sum = 0;
-  for (size_t i = 0; i + 1 < length; i += 2) sum += static_cast<uint32_t>(data[i] << 8 | data[i + 1]);
-  if (length % 2) sum += static_cast<uint32_t>(data[length - 1] << 8);
-  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<uint16_t>(~sum);
-}
 
 // The status a reply reports: success, or what an ICMP error tells.
 int ReplyStatusOf(uint8_t type, uint8_t code) {
@@ -93,7 +86,7 @@ TEchoOutcome TSocketChannel::Exchange(const TEchoRequest& request, const std::fu
   packet[6] = static_cast<char>(sequence >> 8);
   packet[7] = static_cast<char>(sequence);
   packet += request.Data;
-  const uint16_t sum = Checksum(reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
+  const uint16_t sum = InternetChecksum(reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
   packet[2] = static_cast<char>(sum >> 8);
   packet[3] = static_cast<char>(sum);
 
@@ -115,6 +108,8 @@ TEchoOutcome TSocketChannel::Exchange(const TEchoRequest& request, const std::fu
       datagram_ && getsockname(handle_, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 ? ntohs(bound.sin_port)
                                                                                                  : identifier_;
   const auto deadline = sent + std::chrono::milliseconds(request.TimeoutMs);
+  // The largest IP packet: a reply cut short would fail its checksum.
+  std::vector<uint8_t> buffer(65535);
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -124,42 +119,22 @@ TEchoOutcome TSocketChannel::Exchange(const TEchoRequest& request, const std::fu
       if (whileWaiting) whileWaiting();
       continue;
     }
-    uint8_t buffer[1024];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const auto n =
-        qz::ReceiveDatagram(handle_, buffer, sizeof buffer, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const auto n = qz::ReceiveDatagram(handle_, buffer.data(), buffer.size(), reinterpret_cast<sockaddr*>(&from),
+                                       &fromLength);
     if (n <= 0) continue;
     const auto received = std::chrono::steady_clock::now();
-    size_t offset = 0;
-    if (!datagram_) {
-      if (n < 20) continue;
-      offset = static_cast<size_t>(buffer[0] & 0x0F) * 4;
-    }
-    if (static_cast<size_t>(n) < offset + 8) continue;
-    const uint8_t* icmp = buffer + offset;
-    const uint8_t type = icmp[0];
-    const uint8_t* echo = icmp;  // the echo header that carries our numbers
-    if (type == ICMP_DEST_UNREACH || type == ICMP_TIME_EXCEEDED) {
-      // An error quotes the IP header and the first 8 octets of our request.
-      const size_t quoted = offset + 8;
-      if (static_cast<size_t>(n) < quoted + 20) continue;
-      const size_t quotedIcmp = quoted + static_cast<size_t>(buffer[quoted] & 0x0F) * 4;
-      if (static_cast<size_t>(n) < quotedIcmp + 8 || buffer[quotedIcmp] != ICMP_ECHO) continue;
-      echo = buffer + quotedIcmp;
-    } else if (type != ICMP_ECHOREPLY) {
-      continue;
-    }
-    const auto id = static_cast<uint16_t>(echo[4] << 8 | echo[5]);
-    const auto seq = static_cast<uint16_t>(echo[6] << 8 | echo[7]);
-    if (id != expectedId || seq != sequence) continue;
+    const auto answer = AnswerToEcho(buffer.data(), static_cast<size_t>(n), !datagram_,
+                                     {expectedId, sequence, request.Destination});
+    if (!answer) continue;
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     outcome.Replied = true;
     outcome.ReplyIP = text;
-    outcome.Status = ReplyStatusOf(type, icmp[1]);
+    outcome.Status = ReplyStatusOf(answer->Type, answer->Code);
     outcome.RTT = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(received - sent).count());
-    outcome.Size = type == ICMP_ECHOREPLY ? static_cast<int>(n - static_cast<long>(offset) - 8) : 0;
+    outcome.Size = answer->DataSize;
     return outcome;
   }
   outcome.Error = kRequestTimedOut;

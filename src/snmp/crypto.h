@@ -19,5 +19,9 @@ std::optional<ByteString> Hmac(THash hash, const ByteString& key, const ByteStri
 // 128-bit CFB mode (16, 24 or 32-byte key, 16-byte IV, any length).
 std::optional<ByteString> DesCbc(bool encrypt, const ByteString& key, const ByteString& iv, const ByteString& data);
 std::optional<ByteString> AesCfb(bool encrypt, const ByteString& key, const ByteString& iv, const ByteString& data);
+// Whether two MACs are the same, in a time that does not tell how many of
+// their first octets agree (so that a forger cannot find a MAC octet by
+// octet); false where this build carries no cryptography.
+bool SameMac(const ByteString& a, const ByteString& b);
 
 }  // namespace qz::snmp::crypto

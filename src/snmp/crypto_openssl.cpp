@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -84,6 +85,10 @@ std::optional<ByteString> AesCfb(bool encrypt, const ByteString& key, const Byte
                              : key.size() == 32 ? EVP_aes_256_cfb128()
                                                 : nullptr;
   return Cipher(cipher, encrypt, key, iv, data);
+}
+
+bool SameMac(const ByteString& a, const ByteString& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace qz::snmp::crypto

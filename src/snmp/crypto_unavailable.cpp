@@ -9,5 +9,6 @@ std::optional<ByteString> Digest(THash, const ByteString&) { return std::nullopt
 std::optional<ByteString> Hmac(THash, const ByteString&, const ByteString&) { return std::nullopt; }
 std::optional<ByteString> DesCbc(bool, const ByteString&, const ByteString&, const ByteString&) { return std::nullopt; }
 std::optional<ByteString> AesCfb(bool, const ByteString&, const ByteString&, const ByteString&) { return std::nullopt; }
+bool SameMac(const ByteString&, const ByteString&) { return false; }
 
 }  // namespace qz::snmp::crypto

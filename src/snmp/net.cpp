@@ -40,14 +40,26 @@ bool PumpThenGoOn() {
 }
 
 // The sessions of the devices asked with credentials, kept between requests
-// so that an SNMPv3 engine is found once. A request takes its session out
-// while it runs: one started by the message pump meanwhile gets its own.
+// so that an SNMPv3 engine is found once: one a device, with the credentials
+// it was made with (compared whole, never copied into a key). A request
+// takes its session out while it runs: one started by the message pump
+// meanwhile gets its own.
+struct TIdleSession {
+  std::shared_ptr<const TCredentials> Credentials;
+  std::unique_ptr<TSnmpSession> Session;
+};
+
+std::map<std::string, TIdleSession>& IdleSessions() {
+  static std::map<std::string, TIdleSession> idle;
+  return idle;
+}
+
 class TSessionLease {
  public:
-  explicit TSessionLease(const TSNMPdata& request) : key_(KeyOf(request)) {
-    auto& idle = Idle();
-    if (const auto found = idle.find(key_); found != idle.end()) {
-      session_ = std::move(found->second);
+  explicit TSessionLease(const TSNMPdata& request) : host_(request.Host), credentials_(request.Credentials) {
+    auto& idle = IdleSessions();
+    if (const auto found = idle.find(host_); found != idle.end() && *found->second.Credentials == *credentials_) {
+      session_ = std::move(found->second.Session);
       idle.erase(found);
     } else {
       session_ = std::make_unique<TSnmpSession>(request.Host, *request.Credentials);
@@ -55,25 +67,17 @@ class TSessionLease {
     session_->SetPatience(request.TimeOut, request.RetryCount);
     session_->BeforeTry = PumpThenGoOn;
   }
-  ~TSessionLease() { Idle().insert_or_assign(key_, std::move(session_)); }
+  ~TSessionLease() {
+    IdleSessions().insert_or_assign(host_, TIdleSession{std::move(credentials_), std::move(session_)});
+  }
   TSessionLease(const TSessionLease&) = delete;
   TSessionLease& operator=(const TSessionLease&) = delete;
   TSnmpSession& operator*() { return *session_; }
   TSnmpSession* operator->() { return session_.get(); }
 
  private:
-  static std::map<std::string, std::unique_ptr<TSnmpSession>>& Idle() {
-    static std::map<std::string, std::unique_ptr<TSnmpSession>> idle;
-    return idle;
-  }
-  static std::string KeyOf(const TSNMPdata& request) {
-    const TCredentials& c = *request.Credentials;
-    return request.Host + '\0' + std::to_string(static_cast<int>(c.Version)) + '\0' + c.Community + '\0' +
-           c.User.Name + '\0' + std::to_string(static_cast<int>(c.User.Auth)) + '\0' + c.User.AuthPassword + '\0' +
-           std::to_string(static_cast<int>(c.User.Priv)) + '\0' + c.User.PrivPassword;
-  }
-
-  std::string key_;
+  std::string host_;
+  std::shared_ptr<const TCredentials> credentials_;
   std::unique_ptr<TSnmpSession> session_;
 };
 
@@ -107,6 +111,12 @@ bool Refused(const TSNMPdata& request) {
 }
 
 }  // namespace
+
+void KeepSessionsOf(const std::function<bool(const std::string& host, const TCredentials& credentials)>& inUse) {
+  std::erase_if(IdleSessions(), [&](const auto& entry) { return !inUse(entry.first, *entry.second.Credentials); });
+}
+
+size_t KeptSessions() { return IdleSessions().size(); }
 
 bool NetSnmpGetList(TSNMPdata request, const std::vector<std::string>& oids, std::vector<std::string>& values,
                     int32_t& errorStatus) {

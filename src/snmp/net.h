@@ -57,6 +57,12 @@ class TMessagePumpScope {
 // is closing in the middle of device work.
 void AbortRequests(bool abort);
 
+// The sessions kept for devices asked with credentials stay only where
+// inUse says the device is still asked with those credentials (a device
+// gone from the list, a profile changed or removed lets its session go).
+void KeepSessionsOf(const std::function<bool(const std::string& host, const TCredentials& credentials)>& inUse);
+size_t KeptSessions();
+
 // The request is taken by value: whatever runs inside the message pump and
 // changes SnmpRequest does not reach the call in progress.
 bool NetSnmpGet(TSNMPdata request);

@@ -83,12 +83,13 @@ bool TSnmpMessage::DecodeMessage(const ByteString& buffer) {
   ErrorIndex = ParseInt32Or(BerReadItem(pos, buffer, tag), 0);
   BerReadItem(pos, buffer, tag);
   while (pos < contentLength) {
-    const int32_t before = pos;
-    BerReadItem(pos, buffer, tag);
+    const auto bindingLength = static_cast<int32_t>(BerReadItem(pos, buffer, tag).size());
+    const int32_t contentStart = pos;
     const ByteString oid = BerReadItem(pos, buffer, tag);
     const ByteString value = BerReadItem(pos, buffer, tag);
-    // A damaged binding stops the position; what was read so far is kept.
-    if (pos == before) break;
+    // A damaged binding (cut off, or saying it is longer or shorter than
+    // what it holds) stops the reading; what was read so far is kept.
+    if (pos == contentStart || pos != contentStart + bindingLength) break;
     AddVarBind(oid, value, tag);
   }
   return true;

@@ -10,19 +10,23 @@ namespace {
 const char* const kSysUpTime = "1.3.6.1.2.1.1.3.0";
 const char* const kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
 
-// The bindings from pos to the end of the message; false when one is damaged.
+// The bindings from pos to the end of the message; false when one is
+// damaged. The list ends where the message ends, and each binding holds
+// exactly its OID and value: one that says it is longer or shorter than
+// what it holds is damaged, not read on into its neighbours.
 bool ReadBindings(int32_t& pos, const ByteString& data, int32_t end, std::vector<TSnmpVarBind>& bindings) {
   int32_t tag = 0;
-  BerReadItem(pos, data, tag);  // the list's SEQUENCE
-  if (tag != berSequence) return false;
+  const auto listLength = static_cast<int32_t>(BerReadItem(pos, data, tag).size());  // the list's SEQUENCE
+  if (tag != berSequence || pos + listLength != end + 1) return false;
   while (pos <= end) {
-    const int32_t before = pos;
-    BerReadItem(pos, data, tag);
+    const auto bindingLength = static_cast<int32_t>(BerReadItem(pos, data, tag).size());
     if (tag != berSequence) return false;
+    const int32_t contentStart = pos;
+    const int32_t bindingEnd = pos + bindingLength;
     const ByteString oid = BerReadItem(pos, data, tag);
     if (tag != berObjectId) return false;
     const ByteString value = BerReadItem(pos, data, tag);
-    if (pos == before) return false;
+    if (pos == contentStart || pos != bindingEnd) return false;
     bindings.push_back({oid, value, tag});
   }
   return true;

@@ -299,7 +299,7 @@ TOpenResult OpenV3Message(std::string_view datagram, const TV3Envelope& envelope
     ByteString zeroed(datagram);
     zeroed.replace(envelope.AuthOffset, macLength, ByteString(macLength, '\0'));
     const auto mac = MessageMac(user, keys, zeroed);
-    if (!mac || *mac != envelope.Security.AuthParameters) return TOpenResult::WrongMac;
+    if (!mac || !crypto::SameMac(*mac, envelope.Security.AuthParameters)) return TOpenResult::WrongMac;
   }
   std::optional<TScopedPdu> decoded;
   if (envelope.Flags & kFlagPriv) {

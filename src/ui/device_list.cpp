@@ -150,6 +150,18 @@ void TfrmMain::ListsChanged() {
   finderEntries_->setStringList(entries);
   if (fleet_) fleet_->ListChanged();
   if (traps_) traps_->ListChanged();
+  KeepSessionsInUse();
+}
+
+void TfrmMain::KeepSessionsInUse() const {
+  snmp::KeepSessionsOf([this](const std::string& host, const snmp::TCredentials& credentials) {
+    if (data_.Devices.RowOf(host) < 0) return false;
+    for (const bool write : {false, true}) {
+      const TDeviceAccess access = AccessOf(data_.Profiles, data_.RememberedProfiles, host, write);
+      if (access.Credentials && *access.Credentials == credentials) return true;
+    }
+    return false;
+  });
 }
 
 void TfrmMain::FindDevice(const QString& entry) {

@@ -253,6 +253,9 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // The finder's entries ("address  name  location" of every row) and the
   // first start's hint follow the lists.
   void ListsChanged();
+  // The kept SNMP sessions of devices gone from the list, or asked with
+  // other credentials now, go.
+  void KeepSessionsInUse() const;
   // Selects the device of a finder entry, as picking it in a list does.
   void FindDevice(const QString& entry);
   void cbSelectionChange(QComboBox* list);

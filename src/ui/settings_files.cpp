@@ -38,6 +38,7 @@ void TfrmMain::LoadProfiles() {
   QStringList said;
   for (const std::string& problem : problems) said << CoreText(problem);
   if (!said.isEmpty()) ShowNotice("SNMP: " + said.join("; "));
+  KeepSessionsInUse();
 }
 
 void TfrmMain::ProfilesChanged() {

@@ -36,7 +36,9 @@ TEST(Csv, IsoTimesDotDecimalsQuotedTextsAndNoFormulas) {
                                {1765382401000, "rename", "sysName", "", "Hall \"B\""},
                                {1765382402000, "ping", "", "", "timeout"},
                                {1765382403000, "value", "Temp., C", "-105", "-10.5"},
-                               {1765382404000, "rename", "sysName", "", "=HYPERLINK(\"x\")"}};
+                               {1765382404000, "rename", "sysName", "", "=HYPERLINK(\"x\")"},
+                               // A description file's caption is the device maker's text too.
+                               {1765382405000, "value", "@SUM(1+1)", "7", "7"}};
   EXPECT_EQ(FormatCsv("127.0.0.14", rows),
             "time,address,kind,object,raw,value\r\n"
             "2025-12-10T16:00:00.000Z,127.0.0.14,value,\"Temp., C\",215,21.5\r\n"
@@ -44,7 +46,8 @@ TEST(Csv, IsoTimesDotDecimalsQuotedTextsAndNoFormulas) {
             "2025-12-10T16:00:01.000Z,127.0.0.14,rename,sysName,,\"Hall \"\"B\"\"\"\r\n"
             "2025-12-10T16:00:02.000Z,127.0.0.14,ping,,,timeout\r\n"
             "2025-12-10T16:00:03.000Z,127.0.0.14,value,\"Temp., C\",-105,-10.5\r\n"
-            "2025-12-10T16:00:04.000Z,127.0.0.14,rename,sysName,,\"'=HYPERLINK(\"\"x\"\")\"\r\n");
+            "2025-12-10T16:00:04.000Z,127.0.0.14,rename,sysName,,\"'=HYPERLINK(\"\"x\"\")\"\r\n"
+            "2025-12-10T16:00:05.000Z,127.0.0.14,value,'@SUM(1+1),7,7\r\n");
 }
 
 TEST(PlotPoints, LinesBreakWhereTheDeviceDidNotAnswer) {

@@ -348,6 +348,12 @@ TEST_P(StoreTest, TheRecorderWritesFromItsOwnThread) {
   ASSERT_EQ(store.Open(), "");
   EXPECT_EQ(store.Pings(kStation, 0, kMidnight + kDay).size(), 2u + 25u);
   EXPECT_EQ(store.Series(kStation, TSampleKind::Led, "Door", 0, kMidnight + kDay).size(), 3u);
+  const auto writes = store.Writes(kStation, 0, kMidnight + kDay);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].Object, "Source");
+  EXPECT_EQ(writes[0].Written, "2");
+  EXPECT_EQ(writes[1].Kind, TWriteKind::Rename);
+  EXPECT_EQ(writes[1].Written, "Main distribution");
 }
 
 TEST_P(StoreTest, ThePlotsBucketsAreMadeByTheDatabase) {

@@ -102,6 +102,13 @@ TEST(SnmpMessage, DecodingDamagedInput) {
       // a binding list whose last binding is cut off keeps what came before
       {"30 1A 02 01 00 04 00 A2 13 02 01 01 02 01 00 02 01 00 30 08 30 06 06 01 2B 02 01 05 30 04 06",
        true, 1},
+      // a binding saying it is longer, or shorter, than what it holds is damaged
+      {"30 21 02 01 00 04 00 A2 1A 02 01 01 02 01 00 02 01 00 30 0F 30 07 06 01 2B 02 01 05 30 05 06 01 2B 05 00",
+       true, 0},
+      {"30 21 02 01 00 04 00 A2 1A 02 01 01 02 01 00 02 01 00 30 0F 30 05 06 01 2B 02 01 05 30 05 06 01 2B 05 00",
+       true, 0},
+      {"30 21 02 01 00 04 00 A2 1A 02 01 01 02 01 00 02 01 00 30 0F 30 06 06 01 2B 02 01 05 30 05 06 01 2B 05 00",
+       true, 2},
   };
   for (const auto& c : cases) {
     TSnmpMessage message;

@@ -14,6 +14,8 @@
 #include "hex.h"
 #include "peers.h"
 #include "snmp_exchange.h"
+#include "crypto.h"
+#include "net.h"
 #include "snmp_session.h"
 #include "sockets.h"
 
@@ -110,6 +112,23 @@ struct TUserCase {
 };
 
 }  // namespace
+
+// A received MAC is compared whole, in a time that does not depend on
+// where it differs (not measurable in a test; what it answers is).
+TEST(UsmKeys, MacsAreTheSameOnlyWhenEveryOctetIs) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
+  const ByteString mac = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c";
+  const struct {
+    ByteString Received;
+    bool Same;
+  } cases[] = {{mac, true},
+               {"\xff" + mac.substr(1), false},
+               {mac.substr(0, 11) + "\xff", false},
+               {mac.substr(0, 11), false},
+               {mac + ByteString(1, '\0'), false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(qz::snmp::crypto::SameMac(mac, c.Received), c.Same) << c.Received.size();
+}
 
 TEST(UsmKeys, PasswordsGiveTheKeysOfRfc3414) {
   SKIP_WITHOUT_CRYPTOGRAPHY();
@@ -282,6 +301,38 @@ TEST_F(SessionTest, EachTryHasARequestIdDrawnAtRandom) {
   int counted = 0;
   for (size_t i = 1; i < ids.size(); ++i) counted += ids[i] - ids[i - 1] == 1 ? 1 : 0;
   EXPECT_EQ(counted, 0);
+}
+
+// The program keeps a device's session from request to request, so that
+// its engine is found once, and lets it go when told the device or its
+// credentials are no longer in use.
+TEST_F(SessionTest, AKeptSessionGoesWhenItsDeviceOrCredentialsDo) {
+  SKIP_WITHOUT_CRYPTOGRAPHY();
+  qz::test::UdpCapture capture;
+  if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
+  TSNMPdata request;
+  request.Host = kSecured;
+  request.OID = kSysName;
+  request.TimeOut = 1000;
+  request.RetryCount = 1;
+  request.Credentials = std::make_shared<const TCredentials>(V3("sha256aes", "SHA-256", "AES"));
+  const auto sentFor = [&](const TSNMPdata& asked) {
+    const size_t before = capture.SentTo(kSecured).size();
+    EXPECT_TRUE(NetSnmpGet(asked));
+    return capture.SentTo(kSecured).size() - before;
+  };
+  KeepSessionsOf([](const std::string&, const TCredentials&) { return false; });
+  EXPECT_EQ(sentFor(request), 2u) << "the engine found, then asked";
+  EXPECT_EQ(sentFor(request), 1u) << "the session kept";
+  const TCredentials asked = *request.Credentials;
+  KeepSessionsOf([&](const std::string& host, const TCredentials& credentials) {
+    return host == kSecured && credentials == asked;
+  });
+  EXPECT_EQ(KeptSessions(), 1u);
+  EXPECT_EQ(sentFor(request), 1u);
+  KeepSessionsOf([&](const std::string& host, const TCredentials&) { return host != kSecured; });
+  EXPECT_EQ(KeptSessions(), 0u);
+  EXPECT_EQ(sentFor(request), 2u) << "a new session finds the engine again";
 }
 
 // A community message of either version, short or past the 127 octets a

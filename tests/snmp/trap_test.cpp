@@ -214,3 +214,24 @@ TEST_F(TrapTest, ACrowdOfSpoofedSourcesNeitherResetsAListedRateNorFloodsTheCalle
   EXPECT_GE(listed, TTrapReceiver::kTrapsPerSecond);
   EXPECT_LE(strangers, TTrapReceiver::kUnknownTrapsPerSecond * (1 + seconds) + 1) << seconds << " s";
 }
+
+// A binding holds exactly its OID and its value: one that says it is
+// longer or shorter than that is damaged, and so is the trap.
+TEST(TrapDecoding, ABindingLongerOrShorterThanWhatItHoldsIsDamaged) {
+  const TSnmpVarBind name{"1.3.6.1.2.1.1.5.0", "Hall 2", berOctetString};
+  const std::string datagram = TrapV2cDatagram("1.3.6.1.4.1.98361.0.1", {name});
+  const std::string binding =
+      BerObject(BerObject(OidToBer(name.OID), berObjectId) + BerObject(name.Value, berOctetString), berSequence);
+  ASSERT_TRUE(datagram.ends_with(binding));
+  const size_t lengthAt = datagram.size() - binding.size() + 1;
+  for (const int change : {0, 1, -1, 2}) {
+    SCOPED_TRACE(change);
+    std::string changed = datagram;
+    changed[lengthAt] = static_cast<char>(changed[lengthAt] + change);
+    const auto trap = DecodeTrap(changed);
+    ASSERT_EQ(trap.has_value(), change == 0);
+    if (trap) {
+      EXPECT_EQ(trap->VarBinds.back().Value, "Hall 2");
+    }
+  }
+}

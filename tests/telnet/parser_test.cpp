@@ -187,4 +187,8 @@ TEST(TelnetParser, HostileSubnegotiationIsDroppedAndReported) {
   dropped.clear();
   r.parser.Parse(Hex("FF FA 18") + std::string(TTelnetParser::kMaxSubnegotiation, 'x') + Hex("FF F0"));
   EXPECT_TRUE(dropped.empty());
+  // One octet past it is dropped.
+  r.parser.Parse(Hex("FF FA 18") + std::string(TTelnetParser::kMaxSubnegotiation + 1, 'x') + Hex("FF F0"));
+  EXPECT_EQ(dropped, (std::vector<std::pair<uint8_t, size_t>>{{24, TTelnetParser::kMaxSubnegotiation + 1}}));
+  EXPECT_EQ(r.parser.Parse("ok"), "ok");
 }

@@ -106,6 +106,10 @@ TEST(TerminalScreen, ReceivedBytesAreLatin1AndQuestionsAreAnswered) {
   // Latin-1's C1 controls show nothing and move nothing (found by fuzzing).
   EXPECT_EQ(screen.Write("\xe9t\x80\x85\x9b\xe9 \xb0" "C"), "");
   EXPECT_EQ(screen.RowText(0), "\xc3\xa9t\xc3\xa9 \xc2\xb0" "C");
+  // The last of them goes too; the character after it shows.
+  TTerminalScreen bounds(kRows, kColumns, 10);
+  bounds.Write("a\x9f" "b\xa0" "c");
+  EXPECT_EQ(bounds.RowText(0), "ab\xc2\xa0" "c");
   // Line drawing beside a letter beyond ASCII, however the bytes were cut
   // (found by fuzzing).
   for (const std::vector<std::string>& pieces : {std::vector<std::string>{"\x1b(0\xfcs\x1b(B"},

@@ -1,8 +1,8 @@
 // The manual's pictures, made of the real window on the demo's device lab.
 // With QZ_MANUAL_IMAGES=<folder> (tools/manual-screenshots.sh, under Xvfb)
 // each picture is written there; without it, each is compared with the
-// manual's own, so that a window whose size or pages changed shows as a
-// manual to make again. QZ_MANUAL_LANGUAGE=ru shows the window in Russian,
+// manual's own, its size and what it shows, so that a window whose size,
+// pages or texts changed shows as a manual to make again. QZ_MANUAL_LANGUAGE=ru shows the window in Russian,
 // for the Russian manual's pictures (images/ru).
 #include <QAction>
 #include <QApplication>
@@ -94,9 +94,37 @@ class ManualScreenshots : public WindowTest {
     }
     const QImage manual(QString(QZ_SOURCE_DIR) + "/docs/manual/images/" + (Russian() ? "ru/" : "") + file);
     ASSERT_FALSE(manual.isNull()) << "the manual has no " << file.toStdString();
-    EXPECT_EQ(manual.size(), shot.size()) << file.toStdString()
+    ASSERT_EQ(manual.size(), shot.size()) << file.toStdString()
                                           << ": the window changed; make the pictures again (tools/manual-screenshots.sh)";
+    EXPECT_LT(ShownDifference(manual, shot), kMostShownDifference)
+        << file.toStdString() << ": the window shows something else; make the pictures again (tools/manual-screenshots.sh)";
   }
+  // The share of the picture's cells (8 by 8 pixels) whose mean brightness
+  // differs noticeably: a clock, an up-time or a font's shading move a few
+  // cells, a page, a control or a text that changed moves many.
+  static double ShownDifference(const QImage& a, const QImage& b) {
+    constexpr int kCell = 8;
+    const QImage grayA = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grayB = b.convertToFormat(QImage::Format_Grayscale8);
+    int cells = 0, differing = 0;
+    for (int top = 0; top + kCell <= grayA.height(); top += kCell)
+      for (int left = 0; left + kCell <= grayA.width(); left += kCell) {
+        int sumA = 0, sumB = 0;
+        for (int y = top; y < top + kCell; ++y) {
+          const uchar* rowA = grayA.constScanLine(y);
+          const uchar* rowB = grayB.constScanLine(y);
+          for (int x = left; x < left + kCell; ++x) {
+            sumA += rowA[x];
+            sumB += rowB[x];
+          }
+        }
+        ++cells;
+        // Eight levels of brightness on average: more than a shade.
+        if (std::abs(sumA - sumB) > 8 * kCell * kCell) ++differing;
+      }
+    return cells ? static_cast<double>(differing) / cells : 0.0;
+  }
+  static constexpr double kMostShownDifference = 0.03;
   void TearDown() override {
     window_.reset();
     translation_.reset();
