@@ -971,6 +971,33 @@
     </message>
 </context>
 <context>
+    <name>TPingMonitor</name>
+    <message>
+        <source>Ping</source>
+        <translation>Пинг</translation>
+    </message>
+    <message>
+        <source>Pinged through %1</source>
+        <translation>Пинг через %1</translation>
+    </message>
+    <message>
+        <source>Time out</source>
+        <translation>Нет ответа</translation>
+    </message>
+    <message>
+        <source>&lt; 1 ms</source>
+        <translation>&lt; 1 мс</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 мс</translation>
+    </message>
+    <message>
+        <source>Ping needs iputils-ping (/bin/ping) or net.ipv4.ping_group_range to include your group</source>
+        <translation>Для пинга нужен iputils-ping (/bin/ping) или ваша группа в net.ipv4.ping_group_range</translation>
+    </message>
+</context>
+<context>
     <name>TProfilesDialog</name>
     <message>
         <source>SNMP profiles</source>
@@ -1752,10 +1779,6 @@
         <translation>Порт LAN </translation>
     </message>
     <message>
-        <source>Ping</source>
-        <translation>Пинг</translation>
-    </message>
-    <message>
         <source>&amp;File</source>
         <translation>&amp;Файл</translation>
     </message>
@@ -1826,26 +1849,6 @@
     <message>
         <source>&lt;b&gt;QZ Explorer %1.%2.%3&lt;/b&gt;&lt;p&gt;Finds, watches and sets up the maker&apos;s SNMP devices.&lt;/p&gt;&lt;p&gt;Licence: proprietary; see the copyright file that came with the program.&lt;/p&gt;&lt;p&gt;Settings, device list and history: %4&lt;br&gt;Device description files: %5&lt;/p&gt;</source>
         <translation>&lt;b&gt;QZ Explorer %1.%2.%3&lt;/b&gt;&lt;p&gt;Находит SNMP-устройства производителя, следит за ними и настраивает их.&lt;/p&gt;&lt;p&gt;Лицензия: проприетарная; см. файл copyright, поставляемый с программой.&lt;/p&gt;&lt;p&gt;Настройки, список устройств и история: %4&lt;br&gt;Файлы описания устройств: %5&lt;/p&gt;</translation>
-    </message>
-    <message>
-        <source>Ping needs iputils-ping (/bin/ping) or net.ipv4.ping_group_range to include your group</source>
-        <translation>Для пинга нужен iputils-ping (/bin/ping) или ваша группа в net.ipv4.ping_group_range</translation>
-    </message>
-    <message>
-        <source>Pinged through %1</source>
-        <translation>Пинг через %1</translation>
-    </message>
-    <message>
-        <source>Time out</source>
-        <translation>Нет ответа</translation>
-    </message>
-    <message>
-        <source>&lt; 1 ms</source>
-        <translation>&lt; 1 мс</translation>
-    </message>
-    <message>
-        <source>%1 ms</source>
-        <translation>%1 мс</translation>
     </message>
     <message>
         <source>The settings %1 cannot be read: %2. The program uses its defaults.</source>

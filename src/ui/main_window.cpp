@@ -44,6 +44,7 @@
 #include "events_window.h"
 #include "fleet_window.h"
 #include "inventory_export.h"
+#include "ping_monitor.h"
 #include "trap_listener.h"
 #include "exception_report.h"
 #include "idle_driver.h"
@@ -88,7 +89,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), layout_(ShownFont()) 
   setObjectName("frmMain");
   CreateControls();
   CreateMenu();
-  CreatePing();
   BindHandlers();
   FormCreate();
 }
@@ -155,21 +155,19 @@ void TfrmMain::CreateControls() {
   edVers = layout_.Edit(gbDevInfo, "edVers", 272, 20, 78, true);
   edSN = layout_.Edit(gbDevInfo, "edSN", 376, 20, 249, true);
   edLANIfc = layout_.Edit(gbDevInfo, "edLANIfc", 96, 56, 425, true);
-  edPing = layout_.Edit(gbDevInfo, "edPing", 560, 56, 65, true);
   layout_.LabelLeftOf(edDevType, tr("Device type"));
   layout_.LabelLeftOf(edVers, tr("Firmware vers."));
   layout_.LabelLeftOf(edSN, tr("SN"));
   layout_.LabelLeftOf(edLANIfc, tr("LAN interface "));
-  lbPing = layout_.LabelLeftOf(edPing, tr("Ping"));
-  lbPing->setObjectName("lbPing");
-  for (auto** led : {&Led1, &Led2}) {
-    *led = new TLed(gbDevInfo);
-    (*led)->SetPenWidth(1);
-    (*led)->SetOnColor(QColor(0, 255, 0));
-    (*led)->SetOffColor(ButtonFaceColor());
-  }
-  layout_.Place(Led1, "Led1", 583, 47, 8, 8);
-  layout_.Place(Led2, "Led2", 590, 47, 8, 8);
+  ping_ = std::make_unique<TPingMonitor>(
+      gbDevInfo, layout_, [this](std::optional<int32_t> roundTripMs) { RecordPing(roundTripMs); },
+      [this](const QString& why) {
+        // The box is unticked (the stored setting stays as the operator
+        // chose) until the operator ticks it again, perhaps after widening
+        // the system's setting.
+        settings_->UntickPing();
+        ShowNotice(why);
+      });
 
   sbState = layout_.Place(new QStatusBar(client), "sbState", 0, 659, 652, 19);
   sbState->setSizeGripEnabled(false);
@@ -318,12 +316,8 @@ void TfrmMain::FormCreate() {
   snmp::SnmpRequest.RetryCount = data_.RetryCountValue;
   snmp::SnmpRequest.Community = data_.Settings.ReadComm;
 
-  ShowPingControls(settings_->PingChosen());
-  Ping->Timeout = data_.PingTimeOutValue;
-  // The ping program for where no ICMP socket is allowed; empty for none.
-  Ping->PingProgram = data_.Conf.Value("Ping/Program", icmp::kSystemPingProgram);
-  Led1->SetLedOn(true);
-  Led2->SetLedOn(false);
+  ping_->ShowControls(settings_->PingChosen());
+  ping_->Configure(data_.PingTimeOutValue, data_.Conf.Value("Ping/Program", icmp::kSystemPingProgram));
   Timer->setInterval(1000);
   Timer->start();
   fleet_->ApplySettings();
@@ -433,6 +427,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   Guarded(this, [&] { Exit(); });
   event->accept();
 }
+
+void TfrmMain::PingSwitched(bool on) { ping_->ShowControls(on); }
+
+void TfrmMain::PingTimeoutChanged() { ping_->SetTimeout(data_.PingTimeOutValue); }
 
 void TfrmMain::ShowDevicePage() { ShowPage(tsManage); }
 

@@ -31,11 +31,7 @@ class QStringListModel;
 class QTabWidget;
 class QTimer;
 class QUrl;
-class TLed;
 
-namespace qz::icmp {
-class TEchoEngine;
-}
 namespace qz::history {
 class THistoryRecorder;
 }
@@ -47,6 +43,7 @@ class TConsolePage;
 class TDevicePanel;
 class TFleetWatch;
 class TInventoryExport;
+class TPingMonitor;
 class TTrapListener;
 class TScan;
 class TSettingsPage;
@@ -128,10 +125,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   QLineEdit* edVers = nullptr;
   QLineEdit* edSN = nullptr;
   QLineEdit* edLANIfc = nullptr;
-  QLineEdit* edPing = nullptr;
-  QLabel* lbPing = nullptr;
-  TLed* Led1 = nullptr;
-  TLed* Led2 = nullptr;
   QStatusBar* sbState = nullptr;
   QLabel* lbNotice = nullptr;
   // How devices take requests, learnt by the panel, the fleet and the inventory together.
@@ -141,7 +134,7 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   std::unique_ptr<TScan> scan_;
   QTimer* Timer = nullptr;
   std::unique_ptr<TConsolePage> console_;
-  std::unique_ptr<icmp::TEchoEngine> Ping;
+  std::unique_ptr<TPingMonitor> ping_;
   // Null when the history is off.
   std::unique_ptr<history::THistoryRecorder> history_;
   std::optional<history::TStoreSettings> historySettings_;
@@ -198,12 +191,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // so no later save can write such a line; gives the first conversion error.
   std::string ValidateNumberSettings();
 
-  // Ping monitor
-  void CreatePing();
-  void ShowPingControls(bool shown);
-  void PingSelectedDevice();
-  void StopPingsWithoutEcho();
-
   // Device history
   void CreateHistory();
   // Ends the recording, waiting a bounded time for the database; what it
@@ -221,7 +208,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // `before`) off the window's thread and puts them before this session's.
   void LoadEarlierEvents(int64_t before);
   void ShowHistory();
-  void PingEchoReply(int status);
 
   // The lists show rows; the selected address is chosen again where listed.
   void ShowRows(const std::vector<DeviceRow>& rows, const std::string& selected = {}) override;
@@ -267,7 +253,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // it just did may return the state to wsIdle.
   bool workRequested_ = false;
   bool closing_ = false;
-  bool pinging_ = false;
   QTimer* noticeTimer_ = nullptr;
   // Which device stopped answering when; none while the selected one answers.
   struct TSilence {

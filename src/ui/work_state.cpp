@@ -23,6 +23,7 @@
 #include "scan.h"
 #include "settings_page.h"
 #include "main_window.h"
+#include "ping_monitor.h"
 #include "net.h"
 #include "text.h"
 
@@ -184,7 +185,7 @@ void TfrmMain::ShowNoDevice() {
 }
 
 void TfrmMain::ClearDeviceShown() {
-  edPing->clear();
+  ping_->Clear();
   panel_->Clear();
   EnableDeviceControls(false);
 }
@@ -217,7 +218,7 @@ void TfrmMain::TimerTimer() {
     }
     return;
   }
-  PingSelectedDevice();
+  if (settings_->PingChosen() && data_.WorkState == wsIdle && HasSelectedDevice()) ping_->Ping(data_.SelectedIP);
 }
 
 void TfrmMain::PageControlChange() {
