@@ -812,6 +812,17 @@
     </message>
 </context>
 <context>
+    <name>THistoryRecording</name>
+    <message>
+        <source>History: %1 readings of the last session were not written (the database did not answer when the program ended)</source>
+        <translation>История: показания прошлого сеанса (%1) не записаны (база данных не ответила, когда программа завершалась)</translation>
+    </message>
+    <message>
+        <source>The device history is off (History/Database in QZexplorer.conf).</source>
+        <translation>История устройств выключена (History/Database в QZexplorer.conf).</translation>
+    </message>
+</context>
+<context>
     <name>THistoryWindow</name>
     <message>
         <source>normal</source>
@@ -1713,14 +1724,6 @@
     <message>
         <source>The device list could not be written to %1: %2. The file is kept as it was.</source>
         <translation>Не удалось записать список устройств в %1: %2. Файл оставлен как был.</translation>
-    </message>
-    <message>
-        <source>History: %1 readings of the last session were not written (the database did not answer when the program ended)</source>
-        <translation>История: показания прошлого сеанса (%1) не записаны (база данных не ответила, когда программа завершалась)</translation>
-    </message>
-    <message>
-        <source>The device history is off (History/Database in QZexplorer.conf).</source>
-        <translation>История устройств выключена (History/Database в QZexplorer.conf).</translation>
     </message>
     <message>
         <source> Select device </source>

@@ -45,6 +45,7 @@
 #include "fleet_window.h"
 #include "inventory_export.h"
 #include "ping_monitor.h"
+#include "history_recording.h"
 #include "trap_listener.h"
 #include "exception_report.h"
 #include "idle_driver.h"
@@ -100,7 +101,7 @@ TfrmMain::~TfrmMain() {
   fleet_.reset();
   scan_.reset();
   console_.reset();
-  StopHistory();
+  history_->Stop();
 }
 
 void TfrmMain::CreateControls() {
@@ -288,7 +289,10 @@ void TfrmMain::FormCreate() {
   inventory_ = std::make_unique<TInventoryExport>(static_cast<TWindowServices&>(*this), *fleet_);
 
   EstablishSettings();
-  CreateHistory();
+  history_ = std::make_unique<THistoryRecording>(this, [this](const QString& notice) { ShowNotice(notice); });
+  history_->Start(data_.Conf, events_, [this] {
+    if (eventsWindow_) static_cast<TEventsWindow*>(eventsWindow_.data())->ShowLog(events_);
+  });
   const std::string settingsError = ValidateNumberSettings();
   settings_->ShowSettings();
 
@@ -428,6 +432,33 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+history::TDeviceKey TfrmMain::SelectedDeviceKey() const {
+  const DeviceRow* device = data_.Devices.At(cbAdrIP->currentIndex());
+  return {data_.SelectedIP, device ? Shown(device->SysName).toStdString() : std::string(),
+          device ? device->DeviceType : std::string()};
+}
+
+void TfrmMain::KeepReading(history::TReading&& reading) {
+  fleet_->TakePanelReading(panel_->Model(), !panel_->PassUnanswered(), snmp::SnmpProblem);
+  history_->RecordReading(std::move(reading));
+}
+
+void TfrmMain::RecordWrite(history::TWriteKind kind, const QString& object, const QString& written,
+                           const std::string& result, const QString& readBack) {
+  history_->RecordWrite(SelectedDeviceKey(), kind, object, written, result, readBack);
+}
+
+void TfrmMain::RecordHistory(history::TBatch&& batch) { history_->Record(std::move(batch)); }
+
+void TfrmMain::RecordPing(std::optional<int32_t> roundTripMs) {
+  fleet_->TakePing(data_.SelectedIP, roundTripMs);
+  history_->RecordPing(SelectedDeviceKey(), roundTripMs);
+}
+
+void TfrmMain::ShowHistory() {
+  if (QWidget* window = history_->Show(SelectedDeviceKey(), data_.Limits)) BringToFront(window);
+}
+
 void TfrmMain::PingSwitched(bool on) { ping_->ShowControls(on); }
 
 void TfrmMain::PingTimeoutChanged() { ping_->SetTimeout(data_.PingTimeOutValue); }
@@ -478,7 +509,7 @@ void TfrmMain::LogEvent(const QString& text, bool problem) {
 
 void TfrmMain::LogDeviceEvent(const std::string& device, const QString& text, bool problem) {
   const TEvent& event = events_.Add({QDateTime::currentMSecsSinceEpoch(), device, text.toStdString(), problem});
-  RecordEvent(event);
+  history_->RecordEvent(event);
   if (!eventsWindow_) return;
   auto* window = static_cast<TEventsWindow*>(eventsWindow_.data());
   if (events_.LastWasRepeat())

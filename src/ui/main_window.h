@@ -32,9 +32,6 @@ class QTabWidget;
 class QTimer;
 class QUrl;
 
-namespace qz::history {
-class THistoryRecorder;
-}
 
 namespace qz::app {
 
@@ -42,6 +39,7 @@ class IdleDriver;
 class TConsolePage;
 class TDevicePanel;
 class TFleetWatch;
+class THistoryRecording;
 class TInventoryExport;
 class TPingMonitor;
 class TTrapListener;
@@ -135,12 +133,7 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   QTimer* Timer = nullptr;
   std::unique_ptr<TConsolePage> console_;
   std::unique_ptr<TPingMonitor> ping_;
-  // Null when the history is off.
-  std::unique_ptr<history::THistoryRecorder> history_;
-  std::optional<history::TStoreSettings> historySettings_;
-  // Emptied by Qt when the window goes (closed, or with this one): no
-  // handler of ours runs on a window being destroyed.
-  QPointer<QWidget> historyWindow_;
+  std::unique_ptr<THistoryRecording> history_;
 
   // Construction and start-up
   void CreateControls();
@@ -192,21 +185,12 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   std::string ValidateNumberSettings();
 
   // Device history
-  void CreateHistory();
-  // Ends the recording, waiting a bounded time for the database; what it
-  // could not write is counted in history::kUnwrittenHistoryFileName for the next start.
-  void StopHistory();
   history::TDeviceKey SelectedDeviceKey() const override;
   void KeepReading(history::TReading&& reading) override;
   void RecordWrite(history::TWriteKind kind, const QString& object, const QString& written, const std::string& result,
                    const QString& readBack) override;
   void RecordPing(std::optional<int32_t> roundTripMs);
   void RecordHistory(history::TBatch&& batch) override;
-  // A line of the events list, new or counted again, kept for the next start.
-  void RecordEvent(const TEvent& event);
-  // Reads the events list's lines of earlier sessions (first said before
-  // `before`) off the window's thread and puts them before this session's.
-  void LoadEarlierEvents(int64_t before);
   void ShowHistory();
 
   // The lists show rows; the selected address is chosen again where listed.

@@ -5,7 +5,7 @@
 // may do: set the work state or the timer's tick count, give the timer a
 // tick, run a fill or a refresh at once, shorten the Telnet connect time-out,
 // wait for the history's writes.
-#include "history_recorder.h"
+#include "history_recording.h"
 #include "console_page.h"
 #include "device_panel.h"
 #include "fleet_watch.h"
@@ -45,7 +45,7 @@ class TfrmMainTestSeam {
   }
   // Waits until the history holds everything recorded so far.
   void FlushHistory() {
-    if (window_.history_) window_.history_->Flush();
+    window_.history_->Flush();
   }
 
  private:

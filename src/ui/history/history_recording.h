@@ -1,0 +1,76 @@
+#pragma once
+// The device history of the window: what each fill, refresh, ping, write
+// and rename of the selected device showed, what the fleet and the traps
+// saw, and the events list's lines, handed to the recorder, which writes
+// them on a thread of its own; and the one history window, opened on a
+// device.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QString>
+
+#include "conf_file.h"
+#include "event_log.h"
+#include "history_settings.h"
+#include "history_types.h"
+#include "value_limits.h"
+
+class QWidget;
+
+namespace qz::history {
+class THistoryRecorder;
+}
+
+namespace qz::app {
+
+class THistoryRecording {
+  Q_DECLARE_TR_FUNCTIONS(THistoryRecording)
+ public:
+  using TNotice = std::function<void(const QString& text)>;
+  // owner: the window the history window belongs to; notice: where what
+  // the recording has to say goes.
+  THistoryRecording(QWidget* owner, TNotice notice);
+  ~THistoryRecording();
+
+  // Starts recording as [History] of the conf says, with events (this
+  // session's so far) recorded; the earlier sessions' lines are put before
+  // them when read, and earlierRead is told.
+  void Start(const TConfFile& conf, TEventLog& events, std::function<void()> earlierRead);
+  // Ends the recording, waiting a bounded time for the database; what it
+  // could not write is counted in history::kUnwrittenHistoryFileName for
+  // the next start.
+  void Stop();
+  bool Recording() const { return recorder_ != nullptr; }
+
+  void Record(history::TBatch&& batch);
+  void RecordReading(history::TReading&& reading);
+  void RecordEvent(const TEvent& event);
+  void RecordPing(const history::TDeviceKey& device, std::optional<int32_t> roundTripMs);
+  void RecordWrite(const history::TDeviceKey& device, history::TWriteKind kind, const QString& object,
+                   const QString& written, const std::string& result, const QString& readBack);
+  // Waits until everything recorded so far is written (for the tests).
+  void Flush();
+
+  // The history window (one for the program) showing device; none, and a
+  // word to the operator, when the history is off.
+  QWidget* Show(const history::TDeviceKey& device, const TValueLimits& limits);
+
+ private:
+  void LoadEarlierEvents(int64_t before, TEventLog& events, std::function<void()> earlierRead);
+
+  QWidget* owner_;
+  TNotice notice_;
+  // Null when the history is off.
+  std::unique_ptr<history::THistoryRecorder> recorder_;
+  std::optional<history::TStoreSettings> settings_;
+  // Emptied by Qt when the window goes (closed, or with its owner): no
+  // handler of ours runs on a window being destroyed.
+  QPointer<QWidget> window_;
+};
+
+}  // namespace qz::app
