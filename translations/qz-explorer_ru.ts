@@ -812,6 +812,29 @@
     </message>
 </context>
 <context>
+    <name>TDeviceSelection</name>
+    <message>
+        <source>By IP address</source>
+        <translation>По IP-адресу</translation>
+    </message>
+    <message>
+        <source>By System Name</source>
+        <translation>По имени системы</translation>
+    </message>
+    <message>
+        <source>By System Location</source>
+        <translation>По расположению системы</translation>
+    </message>
+    <message>
+        <source>Find device</source>
+        <translation>Найти устройство</translation>
+    </message>
+    <message>
+        <source>Type part of an address, name or location; pick the device from the list</source>
+        <translation>Введите часть адреса, имени или расположения; выберите устройство из списка</translation>
+    </message>
+</context>
+<context>
     <name>THistoryRecording</name>
     <message>
         <source>History: %1 readings of the last session were not written (the database did not answer when the program ended)</source>
@@ -1728,26 +1751,6 @@
     <message>
         <source> Select device </source>
         <translation> Выбор устройства </translation>
-    </message>
-    <message>
-        <source>By IP address</source>
-        <translation>По IP-адресу</translation>
-    </message>
-    <message>
-        <source>By System Name</source>
-        <translation>По имени системы</translation>
-    </message>
-    <message>
-        <source>By System Location</source>
-        <translation>По расположению системы</translation>
-    </message>
-    <message>
-        <source>Find device</source>
-        <translation>Найти устройство</translation>
-    </message>
-    <message>
-        <source>Type part of an address, name or location; pick the device from the list</source>
-        <translation>Введите часть адреса, имени или расположения; выберите устройство из списка</translation>
     </message>
     <message>
         <source>Manage</source>

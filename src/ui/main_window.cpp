@@ -8,8 +8,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCompleter>
-#include <QStringListModel>
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
@@ -45,17 +43,15 @@
 #include "fleet_window.h"
 #include "inventory_export.h"
 #include "ping_monitor.h"
+#include "device_selection.h"
 #include "history_recording.h"
 #include "trap_listener.h"
 #include "exception_report.h"
 #include "idle_driver.h"
-#include "ip_edit.h"
 #include "layout.h"
-#include "led.h"
 #include "net.h"
 #include "program_version.h"
 #include "echo_engine.h"
-#include "history_recorder.h"
 #include "text_file.h"
 
 namespace qz::app {
@@ -101,7 +97,7 @@ TfrmMain::~TfrmMain() {
   fleet_.reset();
   scan_.reset();
   console_.reset();
-  history_->Stop();
+  if (history_) history_->Stop();
 }
 
 void TfrmMain::CreateControls() {
@@ -116,23 +112,9 @@ void TfrmMain::CreateControls() {
 
   FollowResize(layout_.Separator(client, "Panel3", 0), client, kWiden);
   gbDevSel = layout_.Group(client, "gbDevSel", tr(" Select device "), 0, 8, 650, 81);
-  cbAdrIP = layout_.Place(new QComboBox(gbDevSel), "cbAdrIP", 8, 32, 129);
-  cbSysName = layout_.Place(new QComboBox(gbDevSel), "cbSysName", 144, 32, 233);
-  cbSysLoc = layout_.Place(new QComboBox(gbDevSel), "cbSysLoc", 384, 32, 249);
-  layout_.LabelAbove(cbAdrIP, tr("By IP address"));
-  layout_.LabelAbove(cbSysName, tr("By System Name"));
-  layout_.LabelAbove(cbSysLoc, tr("By System Location"));
-  // Type-ahead over every listed device's address, name and location.
-  edFindDevice = layout_.Place(new QLineEdit(gbDevSel), "edFindDevice", 8, 56, 129, 20);
-  edFindDevice->setPlaceholderText(tr("Find device"));
-  edFindDevice->setClearButtonEnabled(true);
-  edFindDevice->setToolTip(tr("Type part of an address, name or location; pick the device from the list"));
-  finderEntries_ = new QStringListModel(this);
-  auto* finder = new QCompleter(finderEntries_, edFindDevice);
-  finder->setCaseSensitivity(Qt::CaseInsensitive);
-  finder->setFilterMode(Qt::MatchContains);
-  finder->setMaxVisibleItems(12);
-  edFindDevice->setCompleter(finder);
+  selection_ = std::make_unique<TDeviceSelection>(
+      gbDevSel, layout_, data_.Devices, [this](const std::string& bytes) { return Shown(bytes); },
+      [this](int) { DevicePicked(); }, [this] { ListsChanged(); });
   FollowResize(layout_.Separator(client, "Panel1", 94), client, kWiden);
 
   PageControl = layout_.Place(new QTabWidget(client), "PageControl", 2, 104, 648, 457);
@@ -269,14 +251,6 @@ void TfrmMain::BindHandlers() {
   });
   bind(Timer, &QTimer::timeout, &TfrmMain::TimerTimer);
 
-  connect(edFindDevice->completer(), qOverload<const QString&>(&QCompleter::activated), this,
-          [this](const QString& entry) { Guarded(edFindDevice, [&] { FindDevice(entry); }); });
-  for (QComboBox* list : {cbAdrIP, cbSysName, cbSysLoc}) {
-    connect(list, &QComboBox::activated, this, [this, list] { Guarded(list, [&] { cbSelectionChange(list); }); });
-    OnKeyPress(list, [](const QKeyEvent&) { return true; });
-  }
-  for (QWidget* control : std::initializer_list<QWidget*>{cbAdrIP, cbSysName, cbSysLoc})
-    IgnoreWheelUnlessFocused(control);
 }
 
 void TfrmMain::FormCreate() {
@@ -288,8 +262,9 @@ void TfrmMain::FormCreate() {
   connect(fleet_.get(), &TFleetWatch::TrayClicked, this, [this] { ShowFleet(); });
   inventory_ = std::make_unique<TInventoryExport>(static_cast<TWindowServices&>(*this), *fleet_);
 
-  EstablishSettings();
+  // Lines of the events list said while the settings are read are recorded once it starts.
   history_ = std::make_unique<THistoryRecording>(this, [this](const QString& notice) { ShowNotice(notice); });
+  EstablishSettings();
   history_->Start(data_.Conf, events_, [this] {
     if (eventsWindow_) static_cast<TEventsWindow*>(eventsWindow_.data())->ShowLog(events_);
   });
@@ -299,8 +274,8 @@ void TfrmMain::FormCreate() {
   // The scan at start adds to the list as any scan does: it is read first.
   std::error_code ignored;
   if (std::filesystem::exists(kDeviceListFileName, ignored)) LoadDeviceList();
-  SelectRow(0);
-  data_.SelectedIP = cbAdrIP->currentText().toStdString();
+  selection_->Select(0);
+  data_.SelectedIP = selection_->SelectedAddress().toStdString();
   if (settings_->StartupScan()) {
     ShowPage(tsSettings);
     settings_->Scan().Button->setText(TScan::ButtonCaption(true));
@@ -433,7 +408,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 history::TDeviceKey TfrmMain::SelectedDeviceKey() const {
-  const DeviceRow* device = data_.Devices.At(cbAdrIP->currentIndex());
+  const DeviceRow* device = data_.Devices.At(selection_->SelectedRow());
   return {data_.SelectedIP, device ? Shown(device->SysName).toStdString() : std::string(),
           device ? device->DeviceType : std::string()};
 }
@@ -502,8 +477,7 @@ QString FileShown(const QString& name) {
 }
 
 void TfrmMain::LogEvent(const QString& text, bool problem) {
-  const int row = cbAdrIP->currentIndex();
-  const std::string name = row >= 0 ? Shown(RowBytes(cbSysName, row)).toStdString() : std::string();
+  const std::string name = selection_->NameOf(selection_->SelectedRow()).toStdString();
   LogDeviceEvent(DeviceLabel(name, data_.SelectedIP), text, problem);
 }
 
@@ -541,8 +515,8 @@ void TfrmMain::BringToFront(QWidget* window) {
 
 void TfrmMain::SelectDevice(int row) {
   if (!data_.Devices.At(row)) return;
-  SelectRow(row);
-  cbSelectionChange(cbAdrIP);
+  selection_->Select(row);
+  DevicePicked();
   raise();
   activateWindow();
 }

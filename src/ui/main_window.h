@@ -38,6 +38,7 @@ namespace qz::app {
 class IdleDriver;
 class TConsolePage;
 class TDevicePanel;
+class TDeviceSelection;
 class TFleetWatch;
 class THistoryRecording;
 class TInventoryExport;
@@ -75,13 +76,11 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void EnableControls(bool enabled) override;
 
   // Device list
-  void ClearLists();
   // Writes the device list file from the device model.
   void WriteDeviceList();
   bool TakeListed(const TListedDevices& listed) override;
   void RemoveFromList(const DeviceRow& device) override;
   void DeviceListChanged() override;
-  void SelectRow(int row);
   // The device list file held more lines than are read.
   void WarnListCut(const QString& file) override;
   // Something stands at a settings file's name that cannot be read.
@@ -92,9 +91,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // After a pass of the device panel: says in the status bar since when the
   // device has not answered, and logs when it stops and starts answering.
   void EndReadPass();
-  // Marks a row of the lists as a device that does not answer (said: since
-  // when), or clears the mark (said empty).
-  void MarkSilentRow(int row, const QString& said);
 
   void itmExitClick();
   // Whether the program may end: texts typed for the device and not sent
@@ -106,14 +102,7 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   TLayout layout_;
   // Controls, named as the window's layout names them.
   QGroupBox* gbDevSel = nullptr;
-  QComboBox* cbAdrIP = nullptr;
-  QComboBox* cbSysName = nullptr;
-  QComboBox* cbSysLoc = nullptr;
-  QLineEdit* edFindDevice = nullptr;
-  QStringListModel* finderEntries_ = nullptr;
-  // Which item of the name and location lists shows each device row.
-  std::vector<int> nameItemOfRow_;
-  std::vector<int> locationItemOfRow_;
+  std::unique_ptr<TDeviceSelection> selection_;
   QTabWidget* PageControl = nullptr;
   QWidget* tsManage = nullptr;
   QWidget* tsTelnet = nullptr;
@@ -212,23 +201,16 @@ class TfrmMain : public QMainWindow, private TWindowServices {
 
   // Device list
   void LoadDeviceList();
-  // The bytes a name or location list holds for a device row.
-  std::string RowBytes(const QComboBox* list, int row) const;
-  // The lists show rows (by address); the name and location lists sorted.
+  // The model takes rows, and the selection shows them.
   void FillLists(std::vector<DeviceRow> rows);
-  // The name and location lists' texts in the code page, sorted again.
-  void ShowListTexts();
-  int ItemOfRow(const QComboBox* list, int row) const;
-  static int RowOfItem(const QComboBox* list, int item);
-  // The finder's entries ("address  name  location" of every row) and the
-  // first start's hint follow the lists.
+  // The first start's hint, the fleet, the traps and the kept sessions
+  // follow the lists.
   void ListsChanged();
   // The kept SNMP sessions of devices gone from the list, or asked with
   // other credentials now, go.
   void KeepSessionsInUse() const;
-  // Selects the device of a finder entry, as picking it in a list does.
-  void FindDevice(const QString& entry);
-  void cbSelectionChange(QComboBox* list);
+  // The operator picked the device the selection now shows.
+  void DevicePicked();
 
   GlobalData data_;
   IdleDriver* idleDriver_ = nullptr;

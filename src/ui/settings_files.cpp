@@ -6,6 +6,7 @@
 #include "core_text.h"
 #include "exception_report.h"
 #include "fleet_watch.h"
+#include "device_selection.h"
 #include "main_window.h"
 #include "settings_page.h"
 #include "text_file.h"
@@ -120,7 +121,7 @@ QString TfrmMain::Shown(const std::string& bytes) const {
 
 void TfrmMain::CodePageChanged() {
   SaveConf();
-  ShowListTexts();
+  selection_->ShowTexts();
   panel_->ShowTexts();
   settings_->ShowCommunities();
 }

@@ -2,18 +2,12 @@
 // one-second timer requests refreshes and pings, page changes request fills.
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "whole_text.h"
 #include "exception_report.h"
 #include "core_text.h"
 #include "ip_edit.h"
@@ -22,6 +16,7 @@
 #include "device_panel.h"
 #include "scan.h"
 #include "settings_page.h"
+#include "device_selection.h"
 #include "main_window.h"
 #include "ping_monitor.h"
 #include "net.h"
@@ -89,7 +84,7 @@ bool TfrmMain::CheckIdentity() {
   panel_->StartReadPass();
   const DeviceIdentity identity = panel_->ReadIdentity();
   if (closing_) return true;
-  const QString shown = cbAdrIP->currentText();
+  const QString shown = selection_->SelectedAddress();
   if (identity.LanInterface == kUnknown) {
     EndReadPass();
     // SNMPv3's errors and a refusal say more than that nothing came.
@@ -99,7 +94,7 @@ bool TfrmMain::CheckIdentity() {
          identity);
     return false;
   }
-  const DeviceRow* device = data_.Devices.At(cbAdrIP->currentIndex());
+  const DeviceRow* device = data_.Devices.At(selection_->SelectedRow());
   const std::string stored = device ? device->DeviceType : "";
   if (!SameDeviceType(stored, identity.DeviceType)) {
     Halt(tr("Device type at %1 changed. Please rescan").arg(shown), identity);
@@ -135,13 +130,13 @@ void TfrmMain::RefreshData() {
 
 void TfrmMain::EndReadPass() {
   if (closing_) return;
-  const QString name = Shown(RowBytes(cbSysName, cbAdrIP->currentIndex()));
+  const QString name = selection_->NameOf(selection_->SelectedRow());
   const QString device = name.isEmpty() ? QString::fromStdString(data_.SelectedIP) : name;
   if (!panel_->PassUnanswered()) {
     if (silence_ && silence_->Address == data_.SelectedIP) LogEvent(tr("answering again"), false);
     silence_.reset();
     lbSilent->clear();
-    MarkSilentRow(cbAdrIP->currentIndex(), {});
+    selection_->MarkSilent(selection_->SelectedRow(), {});
     return;
   }
   if (!silence_ || silence_->Address != data_.SelectedIP) {
@@ -150,32 +145,12 @@ void TfrmMain::EndReadPass() {
   }
   const QString said = tr("no answer from %1 since %2").arg(device, silence_->Since.toString("HH:mm"));
   lbSilent->setText(said);
-  MarkSilentRow(cbAdrIP->currentIndex(), said);
+  selection_->MarkSilent(selection_->SelectedRow(), said);
 }
 
-void TfrmMain::MarkSilentRow(int row, const QString& said) {
-  if (row < 0) return;
-  static const QIcon mark = [] {
-    QPixmap dot(10, 10);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(192, 0, 0));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(1, 1, 8, 8);
-    return QIcon(dot);
-  }();
-  for (QComboBox* list : {cbAdrIP, cbSysName, cbSysLoc}) {
-    const int item = ItemOfRow(list, row);
-    if (item < 0) continue;
-    list->setItemData(item, said.isEmpty() ? QVariant() : QVariant(mark), Qt::DecorationRole);
-    list->setItemData(item, said.isEmpty() ? QVariant() : QVariant(PlainToolTip(said)), Qt::ToolTipRole);
-  }
-}
+int TfrmMain::SelectedRow() const { return selection_->SelectedRow(); }
 
-int TfrmMain::SelectedRow() const { return cbAdrIP->currentIndex(); }
-
-bool TfrmMain::HasSelectedDevice() const { return cbAdrIP->currentIndex() >= 0 && !data_.SelectedIP.empty(); }
+bool TfrmMain::HasSelectedDevice() const { return selection_->SelectedRow() >= 0 && !data_.SelectedIP.empty(); }
 
 void TfrmMain::ShowNoDevice() {
   data_.SelectedIP.clear();
@@ -237,7 +212,7 @@ void TfrmMain::PageControlChange() {
       gbDevSel->show();
     }
   } else if (page == tsTelnet) {
-    console_->ShowAddress(cbAdrIP->currentText());
+    console_->ShowAddress(selection_->SelectedAddress());
     gbDevInfo->show();
     gbDevSel->show();
   } else {
