@@ -743,10 +743,6 @@
         <translation> Измеряемые величины </translation>
     </message>
     <message>
-        <source>%1 on the device is &quot;%2&quot;, listed as &quot;%3&quot;: the list follows</source>
-        <translation>%1 на устройстве — «%2», в списке — «%3»: список исправлен</translation>
-    </message>
-    <message>
         <source>File not found -  %1</source>
         <translation>Файл не найден -  %1</translation>
     </message>
@@ -787,28 +783,8 @@
         <translation>%1: задано %2</translation>
     </message>
     <message>
-        <source>Not sent: Enter writes to the device</source>
-        <translation>Не отправлено: Enter записывает в устройство</translation>
-    </message>
-    <message>
-        <source>%1 not written: the device&apos;s text (%2 octets) is longer than the box holds</source>
-        <translation>%1 не записано: текст устройства (%2 октетов) длиннее, чем вмещает поле</translation>
-    </message>
-    <message>
-        <source>%1 written: %2</source>
-        <translation>%1 записано: %2</translation>
-    </message>
-    <message>
         <source>%1 hours %2 min.</source>
         <translation>%1 ч %2 мин.</translation>
-    </message>
-    <message>
-        <source>%1 was not sent: discarded</source>
-        <translation>%1 не отправлено: отброшено</translation>
-    </message>
-    <message>
-        <source>%1 &quot;%2&quot;</source>
-        <translation>%1 «%2»</translation>
     </message>
 </context>
 <context>
@@ -1398,6 +1374,37 @@
     <message>
         <source>Scanned too ([Scan] Ranges of %1): %2</source>
         <translation>Сканируются также ([Scan] Ranges в %1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>TSystemGroup</name>
+    <message>
+        <source>Not sent: Enter writes to the device</source>
+        <translation>Не отправлено: Enter записывает в устройство</translation>
+    </message>
+    <message>
+        <source>%1 on the device is &quot;%2&quot;, listed as &quot;%3&quot;: the list follows</source>
+        <translation>%1 на устройстве — «%2», в списке — «%3»: список исправлен</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot;</source>
+        <translation>%1 «%2»</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: discarded</source>
+        <translation>%1 не отправлено: отброшено</translation>
+    </message>
+    <message>
+        <source>%1 not written: the device&apos;s text (%2 octets) is longer than the box holds</source>
+        <translation>%1 не записано: текст устройства (%2 октетов) длиннее, чем вмещает поле</translation>
+    </message>
+    <message>
+        <source>%1 not written: %2</source>
+        <translation>%1 не записано: %2</translation>
+    </message>
+    <message>
+        <source>%1 written: %2</source>
+        <translation>%1 записано: %2</translation>
     </message>
 </context>
 <context>

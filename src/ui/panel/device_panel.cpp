@@ -1,5 +1,7 @@
 #include "device_panel.h"
 
+#include "system_group.h"
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -72,18 +74,14 @@ TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& 
                            TDeviceAsking& asking)
     : window_(window), layout_(layout), info_(info), pass_(asking) {
   gbSNMPmib = layout.Group(page, "gbSNMPmib", tr(" SNMP objects "), 8, 8, 337, 185, true);
-  edSysName = layout.Edit(gbSNMPmib, "edSysName", 80, 24, 241);
-  edSysLocation = layout.Edit(gbSNMPmib, "edSysLocation", 80, 56, 241);
-  edSysContact = layout.Edit(gbSNMPmib, "edSysContact", 80, 88, 241);
+  system_ = new TSystemGroup(gbSNMPmib, layout, window, [this](const std::string& oid, bool evenInASilentPass) {
+    return ReadDeviceObject(oid, evenInASilentPass);
+  });
   edSysUpTime = layout.Edit(gbSNMPmib, "edSysUpTime", 80, 120, 241, true);
-  layout.LabelLeftOf(edSysName, "sysName ");
-  layout.LabelLeftOf(edSysLocation, "sysLocation ");
-  layout.LabelLeftOf(edSysContact, "sysContact ");
   layout.LabelLeftOf(edSysUpTime, "sysUpTime ");
   gbControl = layout.Group(page, "gbControl", tr(" Device Control "), 8, 208, 337, 217, true);
   gbDevStatus = layout.Group(page, "gbDevStatus", tr(" Device Status "), 359, 8, 273, 185, true);
   gbMeas = layout.Group(page, "gbMeas", tr(" Measured values "), 359, 208, 273, 217, true);
-  BindSystemGroup();
 }
 
 void TDevicePanel::Fill() {
@@ -95,7 +93,7 @@ void TDevicePanel::Fill() {
   }
 
   history::TReading reading = StartReading();
-  DiscardUnsentTexts();
+  system_->DiscardUnsentTexts();
   if (ObjectsPerRequest() > 1) {
     // What the fill reads, in its order: the system group, the up-time
     // twice, then serial number and version, LEDs, values and parameters.
@@ -109,7 +107,7 @@ void TDevicePanel::Fill() {
     }
     ReadAhead(oids);
   }
-  ReadSystemTexts(true);
+  system_->ReadTexts(true);
   // Read twice on purpose: the first read only decides between a reading
   // and " no response"; the text shown is the second, fresh read.
   if (!ReadUpTime())
@@ -158,7 +156,7 @@ void TDevicePanel::Refresh() {
   AddUpTime(reading);
   // A change made on the device, or by another operator, shows within one refresh.
   GetDeviceParams(window_.Data().SelectedIP);
-  ReadSystemTexts(false);
+  system_->ReadTexts(false);
   pass_.EndPass();
   window_.KeepReading(std::move(reading));
 }
@@ -226,9 +224,8 @@ void TDevicePanel::ClearPanel() {
 }
 
 void TDevicePanel::Clear() {
-  for (QLineEdit* box : {edSysName, edSysLocation, edSysContact, edSysUpTime, info_.Type, info_.Firmware,
-                         info_.SerialNumber, info_.LanInterface})
-    box->clear();
+  system_->Clear();
+  for (QLineEdit* box : {edSysUpTime, info_.Type, info_.Firmware, info_.SerialNumber, info_.LanInterface}) box->clear();
   upTimeRecorded_.clear();
   ClearPanel();
   Enable(false);
@@ -334,7 +331,7 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
     }
   }
   // Tab goes from the system group's fields to the parameters, in file order.
-  QWidget* before = edSysContact;
+  QWidget* before = system_->LastBox();
   for (const TDynParam& param : dynParams_)
     if (param.Combo) {
       QWidget::setTabOrder(before, param.Combo);
@@ -532,5 +529,29 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   window_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, holds);
   window_.RequestWork(wsRefreshData);
 }
+
+std::string TDevicePanel::ReadObject(const char* oid, bool* ok) {
+  const bool answered = ReadDeviceObject(oid);
+  if (ok) *ok = answered;
+  return snmp::SnmpResult;
+}
+
+DeviceIdentity TDevicePanel::ReadIdentity() {
+  bool ok = false;
+  const std::string description = ReadObject(kSysDescrOid, &ok);
+  return SplitSysDescr(ok ? description : std::string());
+}
+
+std::optional<TUpTime> TDevicePanel::ReadUpTime() { return ParseUpTime(ReadObject(kSysUpTimeOid, nullptr)); }
+
+void TDevicePanel::ShowTexts() {
+  system_->ShowTexts();
+  if (const DeviceRow* device = window_.Data().Devices.At(window_.SelectedRow())) {
+    info_.Type->setText(window_.Shown(device->DeviceType));
+    info_.LanInterface->setText(window_.Shown(device->LanInterface));
+  }
+}
+
+QStringList TDevicePanel::UnsentTexts() const { return system_->UnsentTexts(); }
 
 }  // namespace qz::app

@@ -27,6 +27,7 @@ class TStatusLed;
 namespace qz::app {
 
 class TLayout;
+class TSystemGroup;
 class TWindowServices;
 
 // Why a write went unanswered when reads of the same device are answered.
@@ -145,31 +146,12 @@ class TDevicePanel : public QObject {
   void AddSample(history::TReading& reading, size_t record, const QString& shown) const;
   void AddUpTime(history::TReading& reading) const;
 
-  // System group
-  void ShowSystemObject(QLineEdit* edit, const std::string& deviceText);
-  // Reads the device's name and location, and in a fill its contact, into
-  // their boxes; a name or location renamed on the device goes into the
-  // list. A refresh leaves a box the operator typed in as it is.
-  void ReadSystemTexts(bool fill);
-  // Typed text that differs from the device's and was not written.
-  bool IsUnsent(const QLineEdit* edit) const;
-  // Shows whether an edit holds unsent text, and that Enter writes it.
-  void MarkUnsent(QLineEdit* edit);
-  // Says which typed texts a fill is about to replace unsent.
-  void DiscardUnsentTexts();
-  // Enter in a system group box writes its text to the device (sysName,
-  // sysLocation or sysContact); a name or location the device took goes into
-  // the device list too.
-  void BindSystemGroup();
-  void WriteSystemObject(QLineEdit* edit, const char* oid, const char* objectName);
 
   TWindowServices& window_;
   const TLayout& layout_;
   TDeviceInfoBoxes info_;
   QGroupBox* gbSNMPmib;
-  QLineEdit* edSysName;
-  QLineEdit* edSysLocation;
-  QLineEdit* edSysContact;
+  TSystemGroup* system_;
   QLineEdit* edSysUpTime;
   // What edSysUpTime shows, in English: the history keeps it so in every language.
   std::string upTimeRecorded_;

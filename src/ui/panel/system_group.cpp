@@ -1,11 +1,14 @@
-// The device panel's system group: reading a device's identity and labels,
-// and writing its name, location and contact back on Enter.
+#include "system_group.h"
+
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include "ber.h"
 #include "core_text.h"
 #include "device_panel.h"
+#include "device_text.h"
+#include "layout.h"
 #include "event_hooks.h"
 #include "exception_report.h"
 #include "net.h"
@@ -26,21 +29,34 @@ std::string DeviceBytes(const QLineEdit* edit) { return edit->property(kDeviceBy
 
 }  // namespace
 
-std::string TDevicePanel::ReadObject(const char* oid, bool* ok) {
-  const bool answered = ReadDeviceObject(oid);
-  if (ok) *ok = answered;
-  return snmp::SnmpResult;
+TSystemGroup::TSystemGroup(QGroupBox* group, const TLayout& layout, TWindowServices& window, TRead read)
+    : QObject(group), window_(window), read_(std::move(read)) {
+  name_ = layout.Edit(group, "edSysName", 80, 24, 241);
+  location_ = layout.Edit(group, "edSysLocation", 80, 56, 241);
+  contact_ = layout.Edit(group, "edSysContact", 80, 88, 241);
+  layout.LabelLeftOf(name_, "sysName ");
+  layout.LabelLeftOf(location_, "sysLocation ");
+  layout.LabelLeftOf(contact_, "sysContact ");
+  for (auto [edit, oid, objectName] : {std::tuple{name_, kSysNameOid, "sysName"},
+                                       std::tuple{location_, kSysLocationOid, "sysLocation"},
+                                       std::tuple{contact_, kSysContactOid, "sysContact"}}) {
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] { MarkUnsent(edit); });
+    OnKeyPress(edit, [this, edit = edit, oid = oid, objectName = objectName](const QKeyEvent& key) {
+      // Enter held down writes once, not once a repeat.
+      if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !key.isAutoRepeat())
+        Guarded(edit, [&] { Write(edit, oid, objectName); });
+      return false;
+    });
+  }
 }
 
-DeviceIdentity TDevicePanel::ReadIdentity() {
-  bool ok = false;
-  const std::string description = ReadObject(kSysDescrOid, &ok);
-  return SplitSysDescr(ok ? description : std::string());
+QWidget* TSystemGroup::LastBox() const { return contact_; }
+
+void TSystemGroup::Clear() {
+  for (QLineEdit* box : {name_, location_, contact_}) box->clear();
 }
 
-std::optional<TUpTime> TDevicePanel::ReadUpTime() { return ParseUpTime(ReadObject(kSysUpTimeOid, nullptr)); }
-
-void TDevicePanel::ShowSystemObject(QLineEdit* edit, const std::string& deviceText) {
+void TSystemGroup::Show(QLineEdit* edit, const std::string& deviceText) {
   const QString text = window_.Shown(deviceText);
   edit->setText(text);
   edit->setCursorPosition(0);
@@ -49,33 +65,33 @@ void TDevicePanel::ShowSystemObject(QLineEdit* edit, const std::string& deviceTe
   MarkUnsent(edit);
 }
 
-bool TDevicePanel::IsUnsent(const QLineEdit* edit) const {
+bool TSystemGroup::IsUnsent(const QLineEdit* edit) const {
   return edit->isModified() && window_.Typed(edit->text()) != DeviceBytes(edit);
 }
 
-void TDevicePanel::MarkUnsent(QLineEdit* edit) {
+void TSystemGroup::MarkUnsent(QLineEdit* edit) {
   const bool unsent = IsUnsent(edit);
   edit->setStyleSheet(unsent ? "background: rgb(255, 243, 196);" : "");
   edit->setToolTip(unsent ? tr("Not sent: Enter writes to the device") : QString());
 }
 
-void TDevicePanel::ReadSystemTexts(bool fill) {
+void TSystemGroup::ReadTexts(bool fill) {
   const int row = window_.SelectedRow();
   const std::string address = window_.Data().SelectedIP;
   bool listChanged = false;
-  for (auto [oid, edit, objectName] : {std::tuple{kSysNameOid, edSysName, "sysName"},
-                                       std::tuple{kSysLocationOid, edSysLocation, "sysLocation"},
-                                       std::tuple{kSysContactOid, edSysContact, "sysContact"}}) {
-    if (!fill && edit == edSysContact) continue;
-    const bool answered = ReadDeviceObject(oid);
+  for (auto [oid, edit, objectName] : {std::tuple{kSysNameOid, name_, "sysName"},
+                                       std::tuple{kSysLocationOid, location_, "sysLocation"},
+                                       std::tuple{kSysContactOid, contact_, "sysContact"}}) {
+    if (!fill && edit == contact_) continue;
+    const bool answered = read_(oid, false);
     // Another device picked while the GET waited: this one's texts are not its.
     if (window_.Data().SelectedIP != address) return;
-    if (fill || (answered && !IsUnsent(edit))) ShowSystemObject(edit, snmp::SnmpResult);
+    if (fill || (answered && !IsUnsent(edit))) Show(edit, snmp::SnmpResult);
     // Renamed on the device: the list and its file follow.
-    if (!answered || edit == edSysContact) continue;
+    if (!answered || edit == contact_) continue;
     const DeviceRow* listed = window_.Data().Devices.At(row);
-    const std::string before = listed ? (edit == edSysName ? listed->SysName : listed->SysLocation) : std::string();
-    if (edit == edSysName ? window_.Data().Devices.SetSysName(row, snmp::SnmpResult)
+    const std::string before = listed ? (edit == name_ ? listed->SysName : listed->SysLocation) : std::string();
+    if (edit == name_ ? window_.Data().Devices.SetSysName(row, snmp::SnmpResult)
                           : window_.Data().Devices.SetSysLocation(row, snmp::SnmpResult)) {
       window_.LogEvent(tr("%1 on the device is \"%2\", listed as \"%3\": the list follows")
                            .arg(objectName, window_.Shown(snmp::SnmpResult), window_.Shown(before)),
@@ -86,33 +102,19 @@ void TDevicePanel::ReadSystemTexts(bool fill) {
   if (listChanged) window_.DeviceListChanged();
 }
 
-QStringList TDevicePanel::UnsentTexts() const {
+QStringList TSystemGroup::UnsentTexts() const {
   QStringList unsent;
-  for (auto [edit, objectName] : {std::pair{edSysName, "sysName"}, std::pair{edSysLocation, "sysLocation"},
-                                  std::pair{edSysContact, "sysContact"}})
+  for (auto [edit, objectName] : {std::pair{name_, "sysName"}, std::pair{location_, "sysLocation"},
+                                  std::pair{contact_, "sysContact"}})
     if (IsUnsent(edit)) unsent << tr("%1 \"%2\"").arg(objectName, edit->text());
   return unsent;
 }
 
-void TDevicePanel::DiscardUnsentTexts() {
+void TSystemGroup::DiscardUnsentTexts() {
   for (const QString& text : UnsentTexts()) window_.ShowDeviceNotice(tr("%1 was not sent: discarded").arg(text));
 }
 
-void TDevicePanel::BindSystemGroup() {
-  for (auto [edit, oid, objectName] : {std::tuple{edSysName, kSysNameOid, "sysName"},
-                                       std::tuple{edSysLocation, kSysLocationOid, "sysLocation"},
-                                       std::tuple{edSysContact, kSysContactOid, "sysContact"}}) {
-    QObject::connect(edit, &QLineEdit::textEdited, this, [this, edit = edit] { MarkUnsent(edit); });
-    OnKeyPress(edit, [this, edit = edit, oid = oid, objectName = objectName](const QKeyEvent& key) {
-      // Enter held down writes once, not once a repeat.
-      if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !key.isAutoRepeat())
-        Guarded(edit, [&] { WriteSystemObject(edit, oid, objectName); });
-      return false;
-    });
-  }
-}
-
-void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const char* objectName) {
+void TSystemGroup::Write(QLineEdit* edit, const char* oid, const char* objectName) {
   if (!window_.HasSelectedDevice()) return;
   if (edit->property(kCutProperty).toBool()) {
     window_.ShowDeviceNotice(tr("%1 not written: the device's text (%2 octets) is longer than the box holds")
@@ -133,32 +135,28 @@ void TDevicePanel::WriteSystemObject(QLineEdit* edit, const char* oid, const cha
   // The list and its file only follow a name the device accepted, so they
   // never show a name the device does not have.
   if (!snmp::NetSnmpSet(write, &failure, &answered)) {
-    if (!answered && ReadDeviceObject(oid, true)) failure = kWriteUnansweredReadsWork;
+    if (!answered && read_(oid, true)) failure = kWriteUnansweredReadsWork;
     window_.ShowDeviceNotice(tr("%1 not written: %2").arg(objectName, CoreText(failure)));
     window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), failure, {});
-    ShowSystemObject(edit, DeviceBytes(edit));
+    Show(edit, DeviceBytes(edit));
     return;
   }
   window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), "ok", {});
   window_.ShowDeviceNotice(tr("%1 written: %2").arg(objectName, window_.Shown(value)), TNotice::Confirmation);
-  ShowSystemObject(edit, value);
-  if (edit == edSysContact) return;
+  Show(edit, value);
+  if (edit == contact_) return;
   const int row = window_.SelectedRow();
   if (row < 0) return;
-  if (edit == edSysName)
+  if (edit == name_)
     window_.Data().Devices.SetSysName(row, value);
   else
     window_.Data().Devices.SetSysLocation(row, value);
   window_.DeviceListChanged();
 }
 
-void TDevicePanel::ShowTexts() {
-  for (QLineEdit* edit : {edSysName, edSysLocation, edSysContact})
-    if (!edit->isModified()) ShowSystemObject(edit, DeviceBytes(edit));
-  if (const DeviceRow* device = window_.Data().Devices.At(window_.SelectedRow())) {
-    info_.Type->setText(window_.Shown(device->DeviceType));
-    info_.LanInterface->setText(window_.Shown(device->LanInterface));
-  }
+void TSystemGroup::ShowTexts() {
+  for (QLineEdit* edit : {name_, location_, contact_})
+    if (!edit->isModified()) Show(edit, DeviceBytes(edit));
 }
 
 }  // namespace qz::app
