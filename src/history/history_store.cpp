@@ -18,12 +18,6 @@ namespace qz::history {
 namespace {
 
 constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
-constexpr int kStatementTimeoutMs = 20000;
-constexpr int kLockTimeoutMs = 5000;
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteNotADatabase = 26;
-constexpr int kSqliteBusy = 5;
-constexpr char kPostgresLockNotAvailable[] = "55P03";
 
 // The rows of a series named by its device, kind and object (bound in that
 // order), through the series' key.
@@ -40,230 +34,28 @@ const char* KindName(TSampleKind kind) {
 
 }  // namespace
 
-THistoryStore::THistoryStore(TStoreSettings settings) : settings_(std::move(settings)) {
-  static std::atomic<int> next{0};
-  connection_ = QString("qz-history-%1").arg(next++);
+THistoryStore::THistoryStore(TStoreSettings settings) : db_(std::move(settings)) {
+  db_.OnClose = [this] { ForgetWhatWasWritten(); };
 }
 
-THistoryStore::~THistoryStore() { Close(); }
-
-QString THistoryStore::Text(const std::string& text) const {
-  QString converted = QString::fromStdString(text);
-  // PostgreSQL's text holds no NUL (its driver would cut the statement
-  // there and lose the whole batch): a device's NUL is kept as the symbol
-  // for it.
-  if (settings_.Dialect == TDialect::PostgreSQL) converted.replace(QChar(0), QChar(0x2400));
-  return converted;
-}
-
-void THistoryStore::Close() {
-  if (!QSqlDatabase::contains(connection_)) return;
-  {
-    QSqlDatabase database = QSqlDatabase::database(connection_, false);
-    database.close();
-  }
-  QSqlDatabase::removeDatabase(connection_);
-  open_ = false;
-  ForgetWhatWasWritten();
-}
-
-void THistoryStore::Fail(const QSqlError& error) {
-  lastError_ = error.text();
-  // SQLite's own word that the file is not a database, or a damaged one
-  // (SQLITE_NOTADB, SQLITE_CORRUPT, extended codes included); busy,
-  // locked, read-only, full and the rest pass.
-  const int code = error.nativeErrorCode().toInt() & 0xFF;
-  damaged_ = damaged_ || (settings_.Dialect == TDialect::SQLite && (code == kSqliteCorrupt || code == kSqliteNotADatabase));
-  lockedByAnother_ = settings_.Dialect == TDialect::SQLite ? code == kSqliteBusy
-                                                           : error.nativeErrorCode() == kPostgresLockNotAvailable;
-}
-
-bool THistoryStore::Exec(const QString& statement) {
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
-  if (query.exec(statement)) return true;
-  Fail(query.lastError());
-  return false;
-}
-
-std::string THistoryStore::Open() { return OpenChecked(false); }
-
-std::string THistoryStore::OpenChecked(bool forRecording) {
-  Close();
-  damaged_ = false;
-  const std::string why = Connect(forRecording);
-  if (!why.empty()) Close();
-  return why;
-}
-
-std::string THistoryStore::Connect(bool forRecording) {
-  const bool sqlite = settings_.Dialect == TDialect::SQLite;
-  QSqlDatabase database = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", connection_);
-  if (sqlite) {
-    database.setDatabaseName(Text(settings_.File));
-    // A file another program holds locked gets two seconds, not forever.
-    database.setConnectOptions("QSQLITE_BUSY_TIMEOUT=2000");
-  } else {
-    database.setHostName(Text(settings_.Host));
-    database.setPort(settings_.Port);
-    database.setDatabaseName(Text(settings_.Database));
-    database.setUserName(Text(settings_.User));
-    database.setPassword(Text(settings_.Password));
-    // No statement waits for ever on a lock or a slow server, and a
-    // connection whose server has gone is noticed.
-    database.setConnectOptions(QString("connect_timeout=5;options='-c statement_timeout=%1 -c lock_timeout=%2';"
-                                       "keepalives_idle=10;keepalives_interval=5;keepalives_count=3")
-                                   .arg(kStatementTimeoutMs)
-                                   .arg(kLockTimeoutMs));
-  }
-  if (!database.open()) {
-    Fail(database.lastError());
-    return lastError_.toStdString();
-  }
-  open_ = true;
-  // A file that is not a database, or a damaged one, fails its check (which
-  // reads the whole file: only the recorder makes it, once).
-  if (sqlite && forRecording) {
-    QSqlQuery check(database);
-    if (!check.exec("PRAGMA quick_check")) {
-      Fail(check.lastError());
-      return lastError_.toStdString();
-    }
-    if (!check.next() || check.value(0).toString() != "ok") {
-      lastError_ = check.value(0).toString();
-      damaged_ = true;
-      return lastError_.toStdString();
-    }
-    check.finish();
-    // Readers (the history window, another program) never block the
-    // recorder, nor it them.
-    if (!Exec("PRAGMA journal_mode=WAL")) return lastError_.toStdString();
-  }
-  // A file that cannot be written (read-only, locked by another program)
-  // fails its first write here, not at the first recording.
-  if (!Migrate() || (sqlite && forRecording && !Exec("UPDATE schema_version SET version = version")))
-    return lastError_.toStdString();
-  QSqlQuery start(database);
-  if (!start.exec("SELECT fine_from FROM rollup_start") || !start.next()) {
-    Fail(start.lastError());
-    return lastError_.toStdString();
-  }
-  fineRollupsFrom_ = start.value(0).toLongLong();
-  return {};
-}
-
-std::string THistoryStore::OpenOrStartAgain(int64_t now) {
-  const std::string why = OpenChecked(true);
-  if (why.empty()) return {};
-  if (!damaged_ || settings_.Dialect != TDialect::SQLite || !QFile::exists(Text(settings_.File)))
-    return QCoreApplication::translate("History", "History paused: %1").arg(QString::fromStdString(why)).toStdString();
-  return SetAsideAndStartAgain(now, why);
-}
-
-std::string THistoryStore::SetAsideAndStartAgain(int64_t now, const std::string& why) {
-  Close();
-  const QString kept = Text(settings_.File) + ".damaged-" +
-                       QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString("yyyyMMdd-HHmmss");
-  if (!QFile::rename(Text(settings_.File), kept))
-    return QCoreApplication::translate("History", "History paused: %1 cannot be used (%2) nor set aside")
-        .arg(Text(settings_.File), QString::fromStdString(why))
-        .toStdString();
-  // The journal and WAL files belong to the file set aside.
-  for (const char* companion : {"-journal", "-wal", "-shm"})
-    QFile::rename(Text(settings_.File) + companion, kept + companion);
-  if (const std::string again = OpenChecked(true); !again.empty())
-    return QCoreApplication::translate("History", "History paused: %1 cannot be used (%2), nor a new one (%3)")
-        .arg(Text(settings_.File), QString::fromStdString(why), QString::fromStdString(again))
-        .toStdString();
-  return QCoreApplication::translate("History", "History: %1 could not be used (%2); kept as %3, recording into a new file")
-      .arg(Text(settings_.File), QString::fromStdString(why), kept)
-      .toStdString();
-}
-
-int THistoryStore::SchemaVersion() {
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
-  if (!query.exec("SELECT version FROM schema_version") || !query.next()) return 0;
-  return query.value(0).toInt();
-}
-
-bool THistoryStore::Migrate() {
-  QSqlDatabase database = QSqlDatabase::database(connection_, false);
-  const bool fresh = !database.tables().contains("schema_version");
-  int version = fresh ? 0 : SchemaVersion();
-  if (!fresh && version == 0) {
-    lastError_ = "the file holds no history of this program";
-    damaged_ = true;
-    return false;
-  }
-  if (version > kSchemaVersion) {
-    lastError_ = QString("the history is of a newer program (schema %1)").arg(version);
-    return false;
-  }
-  // A new file gives the pages retention frees back to the system, a few at
-  // a time (it can be said only before the first table).
-  if (fresh && settings_.Dialect == TDialect::SQLite && !Exec("PRAGMA auto_vacuum = INCREMENTAL")) return false;
-  const bool sqlite = settings_.Dialect == TDialect::SQLite;
-  bool compacted = false;  // by this connection
-  while (version < kSchemaVersion) {
-    // Another connection (the recorder, the history window, another
-    // program) may be converting the same history: the first takes the lock
-    // and converts, the others find it done.
-    // On a server a conversion's statements take as long as its history
-    // needs: the statement time-out that keeps the recorder from waiting for
-    // ever would otherwise undo it each time it is tried again.
-    const bool begun = fresh ? database.transaction()
-                             : sqlite ? Exec("BEGIN IMMEDIATE")
-                                      : database.transaction() && Exec("LOCK TABLE schema_version IN EXCLUSIVE MODE") &&
-                                            Exec("SET LOCAL statement_timeout = 0");
-    if (!begun) {
-      if (lastError_.isEmpty()) Fail(database.lastError());
-      database.rollback();
-      if (lockedByAnother_)
-        lastError_ = "another connection is converting the history for this version (a minute for a year of a "
-                     "device); try again shortly";
-      return false;
-    }
-    if (const int converted = fresh ? version : SchemaVersion(); converted > version) {
-      version = converted;
-      if (!database.commit()) database.rollback();
-      continue;
-    }
-    ++version;
-    bool done = true;
-    for (const std::string& statement : MigrationStep(version, settings_.Dialect))
-      done = done && Exec(Text(statement));
-    done = done && Exec(QString("UPDATE schema_version SET version = %1").arg(version));
-    if (!done || !database.commit()) {
-      if (lastError_.isEmpty()) Fail(database.lastError());
-      database.rollback();
-      return false;
-    }
-    compacted = compacted || version == kCompactRowsVersion;
-  }
-  // Compact rows free half of a file recorded before: it is written anew
-  // once, and gives freed room back from then on. Without the room for that
-  // (a full disk) it stays as it is.
-  if (sqlite && !fresh && compacted) {
-    if (!Exec("PRAGMA auto_vacuum = INCREMENTAL") || !Exec("VACUUM")) lastError_.clear();
-  }
-  return true;
-}
+THistoryStore::~THistoryStore() { db_.Close(); }
 
 long long THistoryStore::DeviceId(const TDeviceKey& device, bool create) {
-  QSqlDatabase database = QSqlDatabase::database(connection_, false);
+  QSqlDatabase database = db_.Database();
   QSqlQuery find(database);
   find.prepare("SELECT id, name FROM device WHERE address = ? AND type = ?");
-  find.addBindValue(Text(device.Address));
-  find.addBindValue(Text(device.Type));
+  find.addBindValue(db_.Text(device.Address));
+  find.addBindValue(db_.Text(device.Type));
   if (find.exec() && find.next()) {
     const long long id = find.value(0).toLongLong();
     // Recording under a new name: the device keeps its history and takes the name.
-    if (create && find.value(1).toString() != Text(device.Name)) {
+    if (create && find.value(1).toString() != db_.Text(device.Name)) {
       QSqlQuery rename(database);
       rename.prepare("UPDATE device SET name = ? WHERE id = ?");
-      rename.addBindValue(Text(device.Name));
+      rename.addBindValue(db_.Text(device.Name));
       rename.addBindValue(id);
       if (!rename.exec()) {
-        Fail(rename.lastError());
+        db_.Fail(rename.lastError());
         return -1;
       }
     }
@@ -272,26 +64,25 @@ long long THistoryStore::DeviceId(const TDeviceKey& device, bool create) {
   if (!create) return -1;
   QSqlQuery insert(database);
   insert.prepare("INSERT INTO device (address, name, type) VALUES (?, ?, ?)");
-  insert.addBindValue(Text(device.Address));
-  insert.addBindValue(Text(device.Name));
-  insert.addBindValue(Text(device.Type));
+  insert.addBindValue(db_.Text(device.Address));
+  insert.addBindValue(db_.Text(device.Name));
+  insert.addBindValue(db_.Text(device.Type));
   if (!insert.exec()) {
-    Fail(insert.lastError());
+    db_.Fail(insert.lastError());
     return -1;
   }
   return DeviceId(device, false);
 }
 
 std::string THistoryStore::Write(const TBatch& batch) {
-  if (!open_) return "the history is not open";
-  QSqlDatabase database = QSqlDatabase::database(connection_, false);
-  lastError_.clear();
-  damaged_ = false;
+  if (!db_.IsOpen()) return "the history is not open";
+  QSqlDatabase database = db_.Database();
+  db_.ClearFailure();
   if (!database.transaction()) {
-    Fail(database.lastError());
-    return lastError_.toStdString();
+    db_.Fail(database.lastError());
+    return db_.LastError().toStdString();
   }
-  const bool sqlite = settings_.Dialect == TDialect::SQLite;
+  const bool sqlite = db_.Settings().Dialect == TDialect::SQLite;
   const QString least = sqlite ? "MIN" : "LEAST";
   const QString greatest = sqlite ? "MAX" : "GREATEST";
   QSqlQuery reading(database);
@@ -339,7 +130,7 @@ std::string THistoryStore::Write(const TBatch& batch) {
     if (!done) return false;
     for (const QVariant& value : values) query.addBindValue(value);
     done = query.exec();
-    if (!done) Fail(query.lastError());
+    if (!done) db_.Fail(query.lastError());
     return done && query.numRowsAffected() != 0;
   };
   // A batch is mostly one device's: its id is looked up once.
@@ -368,7 +159,7 @@ std::string THistoryStore::Write(const TBatch& batch) {
       const bool added =
           run(reading, {series, at,
                         sample.Raw ? QVariant(static_cast<qlonglong>(*sample.Raw)) : QVariant(QMetaType(QMetaType::LongLong)),
-                        isNumber ? QVariant(number) : noNumber, Text(sample.Shown)});
+                        isNumber ? QVariant(number) : noNumber, db_.Text(sample.Shown)});
       if (sample.Kind == TSampleKind::Led) number = LedSeverity(sample.Raw);
       if (added && (isNumber || sample.Kind == TSampleKind::Led))
         for (TRollupWriter& rollup : rollups)
@@ -386,23 +177,23 @@ std::string THistoryStore::Write(const TBatch& batch) {
   }
   for (const TWrite& w : batch.Writes)
     run(write, {idOf(w.Device), static_cast<qlonglong>(w.At), WriteKindName(w.Kind),
-                Text(w.Object), Text(w.Written), Text(w.Result), Text(w.ReadBack)});
+                db_.Text(w.Object), db_.Text(w.Written), db_.Text(w.Result), db_.Text(w.ReadBack)});
   for (const TEventLine& e : batch.Events)
     if (e.Repeats == 1 || !run(eventRepeat, {static_cast<qlonglong>(e.At), e.Repeats, static_cast<qlonglong>(e.FirstAt),
-                                             Text(e.Device), Text(e.Text)}))
-      run(eventLine, {static_cast<qlonglong>(e.FirstAt), static_cast<qlonglong>(e.At), Text(e.Device), Text(e.Text),
+                                             db_.Text(e.Device), db_.Text(e.Text)}))
+      run(eventLine, {static_cast<qlonglong>(e.FirstAt), static_cast<qlonglong>(e.At), db_.Text(e.Device), db_.Text(e.Text),
                       e.Problem ? 1 : 0, e.Repeats});
 
   if (!done) {
     database.rollback();
     ForgetWhatWasWritten();
-    return lastError_.isEmpty() ? "the write failed" : lastError_.toStdString();
+    return db_.LastError().isEmpty() ? "the write failed" : db_.LastError().toStdString();
   }
   if (!database.commit()) {
-    Fail(database.lastError());
+    db_.Fail(database.lastError());
     database.rollback();
     ForgetWhatWasWritten();
-    return lastError_.toStdString();
+    return db_.LastError().toStdString();
   }
   return {};
 }
@@ -430,14 +221,14 @@ long long THistoryStore::SeriesId(long long deviceId, const TSample& sample) {
   const auto key = std::tuple{deviceId, static_cast<int>(sample.Kind), sample.Object};
   if (const auto known = seriesIds_.find(key); known != seriesIds_.end() && known->second.Caption == caption)
     return known->second.Id;
-  QSqlDatabase database = QSqlDatabase::database(connection_, false);
-  const QVariantList series{deviceId, static_cast<int>(sample.Kind), Text(sample.Object)};
+  QSqlDatabase database = db_.Database();
+  const QVariantList series{deviceId, static_cast<int>(sample.Kind), db_.Text(sample.Object)};
   const auto exec = [&](const QString& statement, const QVariantList& values) {
     QSqlQuery query(database);
     query.prepare(statement);
     for (const QVariant& value : values) query.addBindValue(value);
     if (!query.exec()) {
-      Fail(query.lastError());
+      db_.Fail(query.lastError());
       return std::optional<QSqlQuery>();
     }
     return std::optional<QSqlQuery>(std::move(query));
@@ -450,20 +241,20 @@ long long THistoryStore::SeriesId(long long deviceId, const TSample& sample) {
     // series had keys): those readings are this series' past.
     if (caption != sample.Object &&
         !exec("UPDATE series SET object = ? WHERE device_id = ? AND kind = ? AND object = ?",
-              QVariantList{Text(sample.Object), deviceId, static_cast<int>(sample.Kind), Text(caption)}))
+              QVariantList{db_.Text(sample.Object), deviceId, static_cast<int>(sample.Kind), db_.Text(caption)}))
       return -1;
     if (!exec("INSERT INTO series (device_id, kind, object, caption) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
-              series + QVariantList{Text(caption)}) ||
+              series + QVariantList{db_.Text(caption)}) ||
         !(named = exec(find, series)))
       return -1;
     if (!named->next()) {
-      lastError_ = "a series was not kept";
+      db_.SetError("a series was not kept");
       return -1;
     }
   }
   const long long id = named->value(0).toLongLong();
-  if (named->value(1).toString() != Text(caption) &&
-      !exec("UPDATE series SET caption = ? WHERE id = ?", QVariantList{Text(caption), id}))
+  if (named->value(1).toString() != db_.Text(caption) &&
+      !exec("UPDATE series SET caption = ? WHERE id = ?", QVariantList{db_.Text(caption), id}))
     return -1;
   seriesIds_[key] = {caption, id};
   return id;
@@ -471,11 +262,11 @@ long long THistoryStore::SeriesId(long long deviceId, const TSample& sample) {
 
 THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
   TPruned pruned;
-  if (!open_) return pruned;
-  QSqlDatabase database = QSqlDatabase::database(connection_, false);
+  if (!db_.IsOpen()) return pruned;
+  QSqlDatabase database = db_.Database();
   if (!pruning_) {
     TPruneRound round;
-    round.Before = now - settings_.RetentionDays * kDayMs;
+    round.Before = now - db_.Settings().RetentionDays * kDayMs;
     for (const auto& [table, of] : {std::pair{"series", TPruneTarget::Series}, std::pair{"device", TPruneTarget::Device}}) {
       QSqlQuery ids(database);
       if (ids.exec(QString("SELECT id FROM %1").arg(table)))
@@ -486,11 +277,11 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
     // Readings and pings first; writes and event lines too when the last
     // round for size, which cut readings and pings, freed less than half of
     // what it was to free: then they are not the bulk.
-    const int64_t used = settings_.MaxBytes > 0 ? UsedBytes() : 0;
+    const int64_t used = db_.Settings().MaxBytes > 0 ? UsedBytes() : 0;
     const bool writesToo = lastRoundCutForSize_ && 2 * (sizeRound_.UsedBefore - used) < sizeRound_.ToFree;
     const int64_t cut = SizeCut(now, used, writesToo, round.Targets);
     lastRoundCutForSize_ = cut > round.Before;
-    sizeRound_ = {used, used - settings_.MaxBytes * 9 / 10};
+    sizeRound_ = {used, used - db_.Settings().MaxBytes * 9 / 10};
     if (lastRoundCutForSize_) {
       round.ValuesBefore = cut;
       if (writesToo) round.WritesBefore = cut;
@@ -565,8 +356,8 @@ THistoryStore::TPruned THistoryStore::PruneSome(int64_t now, long mostRows) {
 }
 
 long long THistoryStore::FreePagesToGiveBack() {
-  if (settings_.Dialect != TDialect::SQLite) return 0;  // the server's own vacuum reuses them
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  if (db_.Settings().Dialect != TDialect::SQLite) return 0;  // the server's own vacuum reuses them
+  QSqlQuery query(db_.Database());
   // A file made without incremental vacuum keeps its free pages for new rows.
   if (!query.exec("PRAGMA auto_vacuum") || !query.next() || query.value(0).toInt() != 2) return 0;
   if (!query.exec("PRAGMA freelist_count") || !query.next()) return 0;
@@ -574,7 +365,7 @@ long long THistoryStore::FreePagesToGiveBack() {
 }
 
 void THistoryStore::GiveBackSomePages() {
-  QSqlDatabase database = QSqlDatabase::database(connection_, false);
+  QSqlDatabase database = db_.Database();
   QSqlQuery query(database);
   // The pragma gives back one page at each row it yields, and Qt SQL takes
   // one row of a statement that names no columns: a page a statement, many
@@ -589,8 +380,8 @@ void THistoryStore::GiveBackSomePages() {
 int64_t THistoryStore::UsedBytes() {
   // A server's tables keep their size after a delete until it vacuums them
   // in full: what they hold is the server's administration to bound.
-  if (settings_.Dialect != TDialect::SQLite) return 0;
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  if (db_.Settings().Dialect != TDialect::SQLite) return 0;
+  QSqlQuery query(db_.Database());
   int64_t numbers[3] = {};
   const char* const pragmas[] = {"PRAGMA page_count", "PRAGMA freelist_count", "PRAGMA page_size"};
   for (int i = 0; i < 3; ++i) {
@@ -601,10 +392,10 @@ int64_t THistoryStore::UsedBytes() {
 }
 
 int64_t THistoryStore::SizeCut(int64_t now, int64_t used, bool writesToo, const std::vector<TPruneTarget>& targets) {
-  if (settings_.MaxBytes <= 0 || used <= settings_.MaxBytes) return 0;
+  if (db_.Settings().MaxBytes <= 0 || used <= db_.Settings().MaxBytes) return 0;
   // The oldest row, each found through the index over its key and time.
   int64_t oldest = now;
-  QSqlQuery first(QSqlDatabase::database(connection_, false));
+  QSqlQuery first(db_.Database());
   const auto consider = [&](const QString& statement, const QVariantList& values) {
     first.prepare(statement);
     for (const QVariant& value : values) first.addBindValue(value);
@@ -619,7 +410,7 @@ int64_t THistoryStore::SizeCut(int64_t now, int64_t used, bool writesToo, const 
   }
   if (writesToo) consider("SELECT MIN(at) FROM event_line", {});
   // The rows taken as spread evenly over their time: the oldest share goes.
-  const double keep = 0.9 * static_cast<double>(settings_.MaxBytes) / static_cast<double>(used);
+  const double keep = 0.9 * static_cast<double>(db_.Settings().MaxBytes) / static_cast<double>(used);
   return oldest + static_cast<int64_t>(static_cast<double>(now - oldest) * (1.0 - keep)) + 1;
 }
 
@@ -634,7 +425,7 @@ long THistoryStore::Prune(int64_t now) {
 
 std::vector<TDeviceKey> THistoryStore::Devices() {
   std::vector<TDeviceKey> devices;
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  QSqlQuery query(db_.Database());
   if (!query.exec("SELECT address, name, type FROM device ORDER BY address, name, type")) return devices;
   while (query.next())
     devices.push_back({query.value(0).toString().toStdString(), query.value(1).toString().toStdString(),
@@ -650,7 +441,7 @@ std::pair<int64_t, int64_t> THistoryStore::Extent(const TDeviceKey& device) {
       "MIN(first_at), MAX(last_at) FROM ping_hour WHERE device_id = ?",
       "MIN(at), MAX(at) FROM write_event WHERE device_id = ?"};
   for (const char* span : spans) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlQuery query(db_.Database());
     query.prepare(QString("SELECT %1").arg(span));
     query.addBindValue(id);
     if (!query.exec() || !query.next() || query.value(0).isNull()) continue;
@@ -665,7 +456,7 @@ std::pair<int64_t, int64_t> THistoryStore::Extent(const TDeviceKey& device) {
 std::vector<TSeriesName> THistoryStore::Objects(const TDeviceKey& device, TSampleKind kind) {
   std::vector<TSeriesName> objects;
   const long long id = DeviceId(device, false);
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  QSqlQuery query(db_.Database());
   query.prepare(QString("SELECT object, caption FROM series s WHERE device_id = ? AND kind = ? AND EXISTS (SELECT 1 "
                         "FROM %1 r WHERE r.series_id = s.id) ORDER BY 2, 1")
                     .arg(kind == TSampleKind::UpTime ? "reading" : "reading_hour"));
@@ -681,14 +472,14 @@ std::vector<TPoint> THistoryStore::Series(const TDeviceKey& device, TSampleKind 
                                           int64_t from, int64_t to) {
   std::vector<TPoint> points;
   const long long id = DeviceId(device, false);
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  QSqlQuery query(db_.Database());
   query.setForwardOnly(true);
   // A measured value without a number ("???") has none in the value column.
   query.prepare(QString("SELECT at, raw, value FROM reading WHERE %1 AND at >= ? AND at <= ? %2 ORDER BY at")
                     .arg(kSeriesKeyed, kind == TSampleKind::Value ? "AND value IS NOT NULL" : ""));
   query.addBindValue(id);
   query.addBindValue(static_cast<int>(kind));
-  query.addBindValue(Text(object));
+  query.addBindValue(db_.Text(object));
   query.addBindValue(static_cast<qlonglong>(from));
   query.addBindValue(static_cast<qlonglong>(to));
   if (!query.exec()) return points;
@@ -719,7 +510,7 @@ QString ColumnOf(const QString& time, int64_t from, int64_t to, int columns) {
 }  // namespace
 
 std::vector<TBucket> THistoryStore::QueryBuckets(const QString& statement, const QVariantList& values) {
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  QSqlQuery query(db_.Database());
   query.setForwardOnly(true);
   query.prepare(statement);
   for (const QVariant& value : values) query.addBindValue(value);
@@ -732,7 +523,7 @@ std::vector<TBucket> THistoryStore::QueryBuckets(const QString& statement, const
 const THistoryStore::TRollup* THistoryStore::RollupFor(int64_t from, int64_t to, int columns) const {
   const int64_t column = (to - from + 1) / std::max(columns, 1);
   if (column >= kRollups[0].Ms) return &kRollups[0];
-  if (column >= kRollups[1].Ms && from >= fineRollupsFrom_) return &kRollups[1];
+  if (column >= kRollups[1].Ms && from >= db_.FineRollupsFrom()) return &kRollups[1];
   return nullptr;
 }
 
@@ -743,13 +534,13 @@ std::vector<TBucket> THistoryStore::Buckets(const TDeviceKey& device, TSampleKin
     return QueryBuckets(QString("SELECT %1 AS c, MIN(first_at), MAX(last_at), MIN(low), MAX(high), SUM(readings), 0 "
                                 "FROM %2 WHERE %4 AND %3 >= ? AND %3 <= ? GROUP BY c ORDER BY c")
                             .arg(ColumnOf(rollup->Slot, from, to, columns), rollup->Readings, rollup->Slot, kSeriesKeyed),
-                        {id, static_cast<int>(kind), Text(object), static_cast<qlonglong>(from / rollup->Ms * rollup->Ms),
+                        {id, static_cast<int>(kind), db_.Text(object), static_cast<qlonglong>(from / rollup->Ms * rollup->Ms),
                          static_cast<qlonglong>(to)});
   const QString measure = kind == TSampleKind::Led ? kLedSeveritySql : "value";
   return QueryBuckets(QString("SELECT %1 AS c, MIN(at), MAX(at), MIN(%2), MAX(%2), COUNT(*), 0 FROM reading "
                               "WHERE %3 AND at >= ? AND at <= ? AND %2 IS NOT NULL GROUP BY c ORDER BY c")
                           .arg(ColumnOf("at", from, to, columns), measure, kSeriesKeyed),
-                      {id, static_cast<int>(kind), Text(object), static_cast<qlonglong>(from),
+                      {id, static_cast<int>(kind), db_.Text(object), static_cast<qlonglong>(from),
                        static_cast<qlonglong>(to)});
 }
 
@@ -770,7 +561,7 @@ std::vector<TBucket> THistoryStore::PingBuckets(const TDeviceKey& device, int64_
 
 std::vector<TPoint> THistoryStore::Pings(const TDeviceKey& device, int64_t from, int64_t to) {
   std::vector<TPoint> points;
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  QSqlQuery query(db_.Database());
   query.setForwardOnly(true);
   query.prepare("SELECT at, rtt FROM ping WHERE device_id = ? AND at >= ? AND at <= ? ORDER BY at");
   query.addBindValue(DeviceId(device, false));
@@ -785,7 +576,7 @@ std::vector<TPoint> THistoryStore::Pings(const TDeviceKey& device, int64_t from,
 
 std::vector<TWrite> THistoryStore::Writes(const TDeviceKey& device, int64_t from, int64_t to) {
   std::vector<TWrite> writes;
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  QSqlQuery query(db_.Database());
   query.prepare(
       "SELECT at, kind, object, written, result, read_back FROM write_event WHERE device_id = ? AND at >= ? AND "
       "at <= ? ORDER BY at");
@@ -803,7 +594,7 @@ std::vector<TWrite> THistoryStore::Writes(const TDeviceKey& device, int64_t from
 
 std::vector<TEventLine> THistoryStore::EventLines(int64_t since, int64_t before, size_t most) {
   std::vector<TEventLine> lines;
-  QSqlQuery query(QSqlDatabase::database(connection_, false));
+  QSqlQuery query(db_.Database());
   query.prepare(
       "SELECT first_at, at, device, text, problem, repeats FROM event_line WHERE at >= ? AND first_at < ? ORDER BY at "
       "DESC LIMIT ?");
@@ -822,7 +613,7 @@ std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, in
                                       const TExportProgress& progress) {
   std::vector<TRow> rows;
   const long long id = DeviceId(device, false);
-  QSqlDatabase database = QSqlDatabase::database(connection_, false);
+  QSqlDatabase database = db_.Database();
   struct TNamedSeries {
     qlonglong Id;
     int Kind;

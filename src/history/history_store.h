@@ -1,7 +1,8 @@
 #pragma once
-// The history database through Qt SQL: an SQLite file in the working folder,
-// or a PostgreSQL server several workstations share. One store is used by
-// one thread only (a Qt SQL connection belongs to the thread that made it).
+// The history database: what is written (batches, with their rollups), what
+// retention and the size bound delete, and the queries of the history
+// window, the export and the events list, over one connection
+// (store_connection.h). One store is used by one thread only.
 #include <QSqlError>
 #include <QString>
 #include <QVariantList>
@@ -15,20 +16,9 @@
 
 #include "history_schema.h"
 #include "history_types.h"
+#include "store_connection.h"
 
 namespace qz::history {
-
-struct TStoreSettings {
-  TDialect Dialect = TDialect::SQLite;
-  std::string File = "QZhistory.db";  // SQLite
-  std::string Host = "127.0.0.1";     // PostgreSQL
-  int Port = 5432;
-  std::string Database;
-  std::string User;
-  std::string Password;
-  int RetentionDays = 90;
-  int64_t MaxBytes = 0;  // what the history may take; 0: no bound
-};
 
 // What a row of the history is, as the export writes it.
 struct TRow {
@@ -48,26 +38,26 @@ class THistoryStore {
 
   // Opens the database and brings its schema up to date, for reading (and
   // writing where a file is sound); empty, or why it cannot be used.
-  std::string Open();
+  std::string Open() { return db_.Open(false); }
   // Opens for recording, having checked the whole file and that it can be
   // written. Only an SQLite file that is damaged (LastFailureIsDamage) is
   // kept beside as <file>.damaged-<time> for inspection and a new one
   // started; one that is merely busy, locked, read-only or on a full disk is
   // left as it is and the store stays closed. Empty, or the notice for the
   // operator.
-  std::string OpenOrStartAgain(int64_t now);
+  std::string OpenOrStartAgain(int64_t now) { return db_.OpenOrStartAgain(now); }
   // Sets a damaged file aside and starts a new one: the notice.
-  std::string SetAsideAndStartAgain(int64_t now, const std::string& why);
-  bool IsOpen() const { return open_; }
-  void Close();
-  int SchemaVersion();
+  std::string SetAsideAndStartAgain(int64_t now, const std::string& why) { return db_.SetAsideAndStartAgain(now, why); }
+  bool IsOpen() const { return db_.IsOpen(); }
+  void Close() { db_.Close(); }
+  int SchemaVersion() { return db_.SchemaVersion(); }
 
   // One transaction; empty, or why it failed (nothing of it is kept then).
   std::string Write(const TBatch& batch);
   // Whether the last failure says the file itself is damaged: SQLite says it
   // is not a database or a damaged one, its check fails, or it holds no
   // history of this program.
-  bool LastFailureIsDamage() const { return damaged_; }
+  bool LastFailureIsDamage() const { return db_.LastFailureIsDamage(); }
   // Deletes at most mostRows of the readings, pings, writes and event lines
   // older than the retention, a series or a device at a time through the
   // indexes that serve it over time (never a scan of a whole table), and
@@ -95,7 +85,7 @@ class THistoryStore {
   // The octets an SQLite file's pages in use take; 0 when unknown, and on a
   // server (whose tables keep their size after a delete).
   int64_t UsedBytes();
-  bool OverSize() { return settings_.MaxBytes > 0 && UsedBytes() > settings_.MaxBytes; }
+  bool OverSize() { return db_.Settings().MaxBytes > 0 && UsedBytes() > db_.Settings().MaxBytes; }
 
   std::vector<TDeviceKey> Devices();
   // The first and last time the history has of a device; {0, 0} without any.
@@ -127,17 +117,11 @@ class THistoryStore {
   // with a year of history reads that day. What progress stopped is left out.
   std::vector<TRow> Rows(const TDeviceKey& device, int64_t from, int64_t to, const TExportProgress& progress = {});
 
-  const TStoreSettings& Settings() const { return settings_; }
-  QString LastError() const { return lastError_; }
+  const TStoreSettings& Settings() const { return db_.Settings(); }
+  QString LastError() const { return db_.LastError(); }
 
  private:
-  std::string OpenChecked(bool forRecording);
-  std::string Connect(bool forRecording);
-  QString Text(const std::string& text) const;
-  void Fail(const QSqlError& error);
-  bool Exec(const QString& statement);
   std::vector<TBucket> QueryBuckets(const QString& statement, const QVariantList& values);
-  bool Migrate();
   long long DeviceId(const TDeviceKey& device, bool create);
   // The key of a sample's series, which keeps the caption it is named by;
   // the first time a series is recorded under its key, the readings
@@ -169,15 +153,7 @@ class THistoryStore {
   long long FreePagesToGiveBack();
   void GiveBackSomePages();
 
-  TStoreSettings settings_;
-  QString connection_;
-  bool open_ = false;
-  bool damaged_ = false;
-  // The last failure was a lock another connection held too long.
-  bool lockedByAnother_ = false;
-  // Since when the ten-minute rollups are kept (a history recorded before
-  // has none).
-  int64_t fineRollupsFrom_ = 0;
+  TStoreConnection db_;
   // The series this store has recorded (device, kind, object): its key is
   // looked up and its caption written when the caption changes, not with
   // every reading.
@@ -214,7 +190,6 @@ class THistoryStore {
   // history of used octets comes back to nine tenths of its bound; 0 when it
   // is within it.
   int64_t SizeCut(int64_t now, int64_t used, bool writesToo, const std::vector<TPruneTarget>& targets);
-  QString lastError_;
 };
 
 }  // namespace qz::history
