@@ -21,6 +21,17 @@ inline constexpr int64_t kRollupMs = 3'600'000;
 // shorter than an hour reads.
 inline constexpr int64_t kFineRollupMs = 600'000;
 
+// A table pair of rollups: per series (and per device for the pings) and
+// slot of Ms, what a plot's columns need; the hourly first.
+struct TRollupTables {
+  const char* Readings;
+  const char* Pings;
+  const char* Slot;
+  int64_t Ms;
+};
+inline constexpr TRollupTables kRollupTables[] = {{"reading_hour", "ping_hour", "hour", kRollupMs},
+                                                  {"reading_fine", "ping_fine", "slot", kFineRollupMs}};
+
 // An LED's severity, so that the worst state of a time is the largest:
 // alarm (raw 1) 2, unknown (no answer, or anything else) 1, normal (raw 0) 0.
 inline constexpr const char* kLedSeveritySql = "CASE raw WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END";

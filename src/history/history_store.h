@@ -16,6 +16,7 @@
 
 #include "history_schema.h"
 #include "history_types.h"
+#include "history_retention.h"
 #include "store_connection.h"
 
 namespace qz::history {
@@ -58,34 +59,14 @@ class THistoryStore {
   // is not a database or a damaged one, its check fails, or it holds no
   // history of this program.
   bool LastFailureIsDamage() const { return db_.LastFailureIsDamage(); }
-  // Deletes at most mostRows of the readings, pings, writes and event lines
-  // older than the retention, a series or a device at a time through the
-  // indexes that serve it over time (never a scan of a whole table), and
-  // their hourly rollups; once they are gone, an SQLite file gives the pages they took
-  // back to the system, kPagesGivenBackAtOnce a step. A round goes on where
-  // the last step stopped; More says whether some is left. A step is one
-  // short transaction of its own, so that the recorder writes between steps.
-  //
-  // Past MaxBytes, the round that starts deletes the readings and pings
-  // older than the time that brings the history back to nine tenths of its
-  // bound (their rollups stay, for the overview); when a round for size
-  // did not bring it under, the next deletes writes and event lines too.
-  struct TPruned {
-    long Rows = 0;
-    bool More = false;
-    int64_t CutForSizeBefore = 0;  // the round started here cuts for size, up to this time
-    bool CutWritesForSize = false;
-  };
-  TPruned PruneSome(int64_t now, long mostRows);
-  // Rows a step deletes at most: a few tens of milliseconds of work.
-  static constexpr long kPruneRowsAtOnce = 5000;
-  static constexpr int kPagesGivenBackAtOnce = 500;
-  // A whole round at once; the rows deleted.
-  long Prune(int64_t now);
-  // The octets an SQLite file's pages in use take; 0 when unknown, and on a
-  // server (whose tables keep their size after a delete).
-  int64_t UsedBytes();
-  bool OverSize() { return db_.Settings().MaxBytes > 0 && UsedBytes() > db_.Settings().MaxBytes; }
+
+  // Retention and the size bound (see THistoryRetention).
+  using TPruned = THistoryRetention::TPruned;
+  static constexpr long kPruneRowsAtOnce = THistoryRetention::kPruneRowsAtOnce;
+  TPruned PruneSome(int64_t now, long mostRows) { return retention_.PruneSome(now, mostRows); }
+  long Prune(int64_t now) { return retention_.Prune(now); }
+  int64_t UsedBytes() { return retention_.UsedBytes(); }
+  bool OverSize() { return retention_.OverSize(); }
 
   std::vector<TDeviceKey> Devices();
   // The first and last time the history has of a device; {0, 0} without any.
@@ -138,22 +119,10 @@ class THistoryStore {
   static int64_t DistinctTime(std::map<long long, TLastTime>& last, long long key, int64_t at);
   // After a batch that was not written, or the database closed.
   void ForgetWhatWasWritten();
-  // A table pair of rollups: per series (and per device for the pings) and
-  // slot of Ms, what a plot's columns need.
-  struct TRollup {
-    const char* Readings;
-    const char* Pings;
-    const char* Slot;
-    int64_t Ms;
-  };
-  static constexpr TRollup kRollups[] = {{"reading_hour", "ping_hour", "hour", kRollupMs},
-                                         {"reading_fine", "ping_fine", "slot", kFineRollupMs}};
-  const TRollup* RollupFor(int64_t from, int64_t to, int columns) const;
-  // The free pages an SQLite file made for incremental vacuum holds.
-  long long FreePagesToGiveBack();
-  void GiveBackSomePages();
+  const TRollupTables* RollupFor(int64_t from, int64_t to, int columns) const;
 
   TStoreConnection db_;
+  THistoryRetention retention_{db_};
   // The series this store has recorded (device, kind, object): its key is
   // looked up and its caption written when the caption changes, not with
   // every reading.
@@ -166,30 +135,6 @@ class THistoryStore {
   // this store wrote.
   std::map<long long, TLastTime> lastReadingAt_;
   std::map<long long, TLastTime> lastPingAt_;
-  // The round of pruning under way: what is older than Before goes, target
-  // by target (a series' readings and rollups, a device's pings and writes,
-  // the events list).
-  struct TPruneTarget {
-    enum { Series, Device, EventLines } Of;
-    long long Id;
-  };
-  struct TPruneRound {
-    qlonglong Before = 0;        // of the retention
-    qlonglong ValuesBefore = 0;  // readings and pings; later than Before when cutting for size
-    qlonglong WritesBefore = 0;  // writes and event lines
-    std::vector<TPruneTarget> Targets;
-    size_t Next = 0;
-  };
-  std::optional<TPruneRound> pruning_;
-  bool lastRoundCutForSize_ = false;
-  struct TSizeRound {
-    int64_t UsedBefore = 0;
-    int64_t ToFree = 0;  // down to nine tenths of the bound
-  } sizeRound_;
-  // The time before which the oldest of the tables' rows go so that a
-  // history of used octets comes back to nine tenths of its bound; 0 when it
-  // is within it.
-  int64_t SizeCut(int64_t now, int64_t used, bool writesToo, const std::vector<TPruneTarget>& targets);
 };
 
 }  // namespace qz::history
