@@ -1,8 +1,9 @@
 #pragma once
-// The history database: what is written (batches, with their rollups), what
-// retention and the size bound delete, and the queries of the history
-// window, the export and the events list, over one connection
-// (store_connection.h). One store is used by one thread only.
+// The history database as its users see it: one connection (its damage
+// policy and migrations, store_connection.h), the writer of batches and
+// their rollups (history_writer.h), retention and the size bound
+// (history_retention.h), and here the queries of the history window, the
+// export and the events list. One store is used by one thread only.
 #include <QSqlError>
 #include <QString>
 #include <QVariantList>
@@ -17,6 +18,7 @@
 #include "history_schema.h"
 #include "history_types.h"
 #include "history_retention.h"
+#include "history_writer.h"
 #include "store_connection.h"
 
 namespace qz::history {
@@ -53,11 +55,11 @@ class THistoryStore {
   void Close() { db_.Close(); }
   int SchemaVersion() { return db_.SchemaVersion(); }
 
-  // One transaction; empty, or why it failed (nothing of it is kept then).
-  std::string Write(const TBatch& batch);
   // Whether the last failure says the file itself is damaged: SQLite says it
   // is not a database or a damaged one, its check fails, or it holds no
   // history of this program.
+  // One transaction; empty, or why it failed (nothing of it is kept then).
+  std::string Write(const TBatch& batch) { return writer_.Write(batch); }
   bool LastFailureIsDamage() const { return db_.LastFailureIsDamage(); }
 
   // Retention and the size bound (see THistoryRetention).
@@ -103,38 +105,11 @@ class THistoryStore {
 
  private:
   std::vector<TBucket> QueryBuckets(const QString& statement, const QVariantList& values);
-  long long DeviceId(const TDeviceKey& device, bool create);
-  // The key of a sample's series, which keeps the caption it is named by;
-  // the first time a series is recorded under its key, the readings
-  // recorded before under its caption become its own. -1 when the database
-  // failed.
-  long long SeriesId(long long deviceId, const TSample& sample);
-  // A series holds one reading a millisecond and a device one ping: the
-  // ones of a key given the same time one after another (a burst) are
-  // written a millisecond apart, so that none is lost.
-  struct TLastTime {
-    int64_t Given;
-    int64_t Written;
-  };
-  static int64_t DistinctTime(std::map<long long, TLastTime>& last, long long key, int64_t at);
-  // After a batch that was not written, or the database closed.
-  void ForgetWhatWasWritten();
   const TRollupTables* RollupFor(int64_t from, int64_t to, int columns) const;
 
   TStoreConnection db_;
+  THistoryWriter writer_{db_};
   THistoryRetention retention_{db_};
-  // The series this store has recorded (device, kind, object): its key is
-  // looked up and its caption written when the caption changes, not with
-  // every reading.
-  struct TKnownSeries {
-    std::string Caption;
-    long long Id = -1;
-  };
-  std::map<std::tuple<long long, int, std::string>, TKnownSeries> seriesIds_;
-  // The time of the last reading of each series and ping of each device
-  // this store wrote.
-  std::map<long long, TLastTime> lastReadingAt_;
-  std::map<long long, TLastTime> lastPingAt_;
 };
 
 }  // namespace qz::history

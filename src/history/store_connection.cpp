@@ -228,6 +228,40 @@ bool TStoreConnection::Migrate() {
   return true;
 }
 
+long long TStoreConnection::DeviceId(const TDeviceKey& device, bool create) {
+  QSqlDatabase database = Database();
+  QSqlQuery find(database);
+  find.prepare("SELECT id, name FROM device WHERE address = ? AND type = ?");
+  find.addBindValue(Text(device.Address));
+  find.addBindValue(Text(device.Type));
+  if (find.exec() && find.next()) {
+    const long long id = find.value(0).toLongLong();
+    // Recording under a new name: the device keeps its history and takes the name.
+    if (create && find.value(1).toString() != Text(device.Name)) {
+      QSqlQuery rename(database);
+      rename.prepare("UPDATE device SET name = ? WHERE id = ?");
+      rename.addBindValue(Text(device.Name));
+      rename.addBindValue(id);
+      if (!rename.exec()) {
+        Fail(rename.lastError());
+        return -1;
+      }
+    }
+    return id;
+  }
+  if (!create) return -1;
+  QSqlQuery insert(database);
+  insert.prepare("INSERT INTO device (address, name, type) VALUES (?, ?, ?)");
+  insert.addBindValue(Text(device.Address));
+  insert.addBindValue(Text(device.Name));
+  insert.addBindValue(Text(device.Type));
+  if (!insert.exec()) {
+    Fail(insert.lastError());
+    return -1;
+  }
+  return DeviceId(device, false);
+}
+
 QSqlDatabase TStoreConnection::Database() const { return QSqlDatabase::database(connection_, false); }
 
 }  // namespace qz::history

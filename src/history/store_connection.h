@@ -51,6 +51,10 @@ class TStoreConnection {
   bool IsOpen() const { return open_; }
   QSqlDatabase Database() const;
   int SchemaVersion();
+  // The key of a device (by address and type), made when create and not
+  // there yet (a device recorded under a new name takes it); -1 when there
+  // is none or the database failed.
+  long long DeviceId(const TDeviceKey& device, bool create);
   // Since when the ten-minute rollups are kept (a history recorded before
   // has none).
   int64_t FineRollupsFrom() const { return fineRollupsFrom_; }
