@@ -37,6 +37,11 @@ inline constexpr TRollupTables kRollupTables[] = {{"reading_hour", "ping_hour", 
 inline constexpr const char* kLedSeveritySql = "CASE raw WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END";
 inline int LedSeverity(std::optional<int64_t> raw) { return !raw ? 1 : *raw == 1 ? 2 : *raw == 0 ? 0 : 1; }
 
+// The scalar functions of two arguments that SQLite and PostgreSQL spell
+// apart: the smaller and the larger of them.
+inline const char* SmallerOfSql(TDialect dialect) { return dialect == TDialect::SQLite ? "MIN" : "LEAST"; }
+inline const char* LargerOfSql(TDialect dialect) { return dialect == TDialect::SQLite ? "MAX" : "GREATEST"; }
+
 // The statements that take a database from version - 1 to version.
 std::vector<std::string> MigrationStep(int version, TDialect dialect);
 

@@ -15,9 +15,8 @@ std::string THistoryWriter::Write(const TBatch& batch) {
     db_.Fail(database.lastError());
     return db_.LastError().toStdString();
   }
-  const bool sqlite = db_.Settings().Dialect == TDialect::SQLite;
-  const QString least = sqlite ? "MIN" : "LEAST";
-  const QString greatest = sqlite ? "MAX" : "GREATEST";
+  const QString least = SmallerOfSql(db_.Settings().Dialect);
+  const QString greatest = LargerOfSql(db_.Settings().Dialect);
   QSqlQuery reading(database);
   // A series has one reading a millisecond, a device one ping: what is
   // already there is kept once (see DistinctTime for a burst).

@@ -7,12 +7,18 @@
 
 #include <QString>
 
-#include "global_data.h"
+#include "device_model.h"
 #include "history_types.h"
+#include "list_after_scan.h"
+#include "work_states.h"
 
 class QUrl;
 
 namespace qz::app {
+
+// The settings in use and the device list (global_data.h): a page that
+// reads or changes them includes it.
+struct GlobalData;
 
 // A message that stays in the status bar for a few seconds, and in the
 // events list.

@@ -10,6 +10,7 @@
 
 #include "console_screen.h"
 #include "console_text.h"
+#include "global_data.h"
 #include "net_errors.h"
 #include "core_text.h"
 #include "event_hooks.h"

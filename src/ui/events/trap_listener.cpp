@@ -10,6 +10,7 @@
 #include "description_file.h"
 #include "event_log.h"
 #include "fleet_watch.h"
+#include "global_data.h"
 #include "history_types.h"
 #include "net_errors.h"
 #include "process_hooks.h"

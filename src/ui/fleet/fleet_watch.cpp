@@ -18,6 +18,7 @@
 #include "device_text.h"
 #include "event_log.h"
 #include "fleet_poller.h"
+#include "global_data.h"
 #include "history_recorder.h"
 #include "inventory.h"
 #include "measured_value.h"

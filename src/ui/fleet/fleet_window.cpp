@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core_text.h"
+#include "global_data.h"
 #include "settings_file.h"
 
 namespace qz::app {

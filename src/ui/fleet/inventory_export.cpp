@@ -8,6 +8,7 @@
 
 #include "counted_text.h"
 #include "fleet_watch.h"
+#include "global_data.h"
 #include "process_hooks.h"
 #include "text_file.h"
 

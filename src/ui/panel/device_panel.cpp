@@ -1,5 +1,6 @@
 #include "device_panel.h"
 
+#include "global_data.h"
 #include "system_group.h"
 
 #include <algorithm>

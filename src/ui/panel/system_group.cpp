@@ -8,6 +8,7 @@
 #include "core_text.h"
 #include "device_panel.h"
 #include "device_text.h"
+#include "global_data.h"
 #include "layout.h"
 #include "event_hooks.h"
 #include "exception_report.h"

@@ -17,6 +17,7 @@
 #include "counted_text.h"
 #include "desktop_notifier.h"
 #include "exception_report.h"
+#include "global_data.h"
 #include "net.h"
 #include "net_errors.h"
 #include "process_hooks.h"

@@ -15,6 +15,7 @@
 #include "core_text.h"
 #include "event_hooks.h"
 #include "exception_report.h"
+#include "global_data.h"
 #include "interface_language.h"
 #include "ip_edit.h"
 #include "layout.h"
