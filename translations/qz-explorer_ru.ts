@@ -1254,6 +1254,21 @@
     </message>
 </context>
 <context>
+    <name>TSettingsFiles</name>
+    <message>
+        <source>The settings %1 cannot be read: %2. The program uses its defaults.</source>
+        <translation>Настройки %1 не удаётся прочитать: %2. Программа использует значения по умолчанию.</translation>
+    </message>
+    <message>
+        <source>The settings %1 are not read whole: they hold more than %2 lines, or a line longer than %3 bytes, and what lies beyond is not used. The program changes only its own keys in the file.</source>
+        <translation>Настройки %1 прочитаны не целиком: в них больше %2 строк или строка длиннее %3 байт, и то, что дальше, не используется. Программа изменяет в файле только свои ключи.</translation>
+    </message>
+    <message>
+        <source>The settings %1 could not be written: %2</source>
+        <translation>Не удалось записать настройки %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TSettingsPage</name>
     <message>
         <source> System configuration </source>
@@ -1864,10 +1879,6 @@
         <translation>&lt;b&gt;QZ Explorer %1.%2.%3&lt;/b&gt;&lt;p&gt;Находит SNMP-устройства производителя, следит за ними и настраивает их.&lt;/p&gt;&lt;p&gt;Лицензия: проприетарная; см. файл copyright, поставляемый с программой.&lt;/p&gt;&lt;p&gt;Настройки, список устройств и история: %4&lt;br&gt;Файлы описания устройств: %5&lt;/p&gt;</translation>
     </message>
     <message>
-        <source>The settings %1 cannot be read: %2. The program uses its defaults.</source>
-        <translation>Настройки %1 не удаётся прочитать: %2. Программа использует значения по умолчанию.</translation>
-    </message>
-    <message>
         <source>state Scan</source>
         <translation>состояние: сканирование</translation>
     </message>
@@ -1940,16 +1951,8 @@
         <translation>У&amp;далить устройство из списка...</translation>
     </message>
     <message>
-        <source>The settings %1 could not be written: %2</source>
-        <translation>Не удалось записать настройки %1: %2</translation>
-    </message>
-    <message>
         <source>%1 was not sent to the device. Exit and discard it?</source>
         <translation>%1 не отправлено на устройство. Выйти и отбросить?</translation>
-    </message>
-    <message>
-        <source>The settings %1 are not read whole: they hold more than %2 lines, or a line longer than %3 bytes, and what lies beyond is not used. The program changes only its own keys in the file.</source>
-        <translation>Настройки %1 прочитаны не целиком: в них больше %2 строк или строка длиннее %3 байт, и то, что дальше, не используется. Программа изменяет в файле только свои ключи.</translation>
     </message>
     <message>
         <source>The device list %1 names an address again in %2: each device is kept once, as its first line has it</source>

@@ -44,6 +44,7 @@
 #include "inventory_export.h"
 #include "ping_monitor.h"
 #include "device_selection.h"
+#include "settings_files.h"
 #include "history_recording.h"
 #include "trap_listener.h"
 #include "exception_report.h"
@@ -264,11 +265,17 @@ void TfrmMain::FormCreate() {
 
   // Lines of the events list said while the settings are read are recorded once it starts.
   history_ = std::make_unique<THistoryRecording>(this, [this](const QString& notice) { ShowNotice(notice); });
-  EstablishSettings();
+  settingsFiles_ = std::make_unique<TSettingsFiles>(
+      this, data_, [this](const QString& notice) { ShowNotice(notice); },
+      [this] {
+        if (settings_) settings_->ShowMoreRanges();
+      });
+  settingsFiles_->Establish();
+  LoadProfiles();
   history_->Start(data_.Conf, events_, [this] {
     if (eventsWindow_) static_cast<TEventsWindow*>(eventsWindow_.data())->ShowLog(events_);
   });
-  const std::string settingsError = ValidateNumberSettings();
+  const std::string settingsError = settingsFiles_->ValidateNumberSettings();
   settings_->ShowSettings();
 
   // The scan at start adds to the list as any scan does: it is read first.
@@ -432,6 +439,35 @@ void TfrmMain::RecordPing(std::optional<int32_t> roundTripMs) {
 
 void TfrmMain::ShowHistory() {
   if (QWidget* window = history_->Show(SelectedDeviceKey(), data_.Limits)) BringToFront(window);
+}
+
+void TfrmMain::LoadProfiles() {
+  if (const QString problems = settingsFiles_->LoadProfiles(); !problems.isEmpty()) ShowNotice(problems);
+  KeepSessionsInUse();
+}
+
+void TfrmMain::ProfilesChanged() {
+  SaveConf();
+  LoadProfiles();
+  // The Fleet window names the profile each device is asked with.
+  if (fleet_) fleet_->ListChanged();
+}
+
+void TfrmMain::SaveConf() { settingsFiles_->SaveConf(); }
+
+void TfrmMain::RereadConf() { settingsFiles_->RereadConf(); }
+
+QString TfrmMain::Shown(const std::string& bytes) const {
+  return QString::fromStdString(DecodeDeviceText(bytes, data_.CodePage));
+}
+
+std::string TfrmMain::Typed(const QString& text) const { return EncodeTypedText(text.toStdString(), data_.CodePage); }
+
+void TfrmMain::CodePageChanged() {
+  SaveConf();
+  selection_->ShowTexts();
+  panel_->ShowTexts();
+  settings_->ShowCommunities();
 }
 
 void TfrmMain::PingSwitched(bool on) { ping_->ShowControls(on); }

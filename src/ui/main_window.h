@@ -45,6 +45,7 @@ class TInventoryExport;
 class TPingMonitor;
 class TTrapListener;
 class TScan;
+class TSettingsFiles;
 class TSettingsPage;
 
 class TfrmMain : public QMainWindow, private TWindowServices {
@@ -83,8 +84,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void DeviceListChanged() override;
   // The device list file held more lines than are read.
   void WarnListCut(const QString& file) override;
-  // Something stands at a settings file's name that cannot be read.
-  void WarnSettingsUnreadable(const QString& file, const std::string& reason);
   // Device panel
   void FillData();
   void RefreshData();
@@ -103,6 +102,7 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // Controls, named as the window's layout names them.
   QGroupBox* gbDevSel = nullptr;
   std::unique_ptr<TDeviceSelection> selection_;
+  std::unique_ptr<TSettingsFiles> settingsFiles_;
   QTabWidget* PageControl = nullptr;
   QWidget* tsManage = nullptr;
   QWidget* tsTelnet = nullptr;
@@ -156,8 +156,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   std::string Typed(const QString& text) const override;
 
   // Settings page
-  void EstablishSettings();
-  void LoadConf();
   // The credential profiles of QZexplorer.conf and the secrets file; what
   // keeps one from being used is said.
   void LoadProfiles();
@@ -169,9 +167,6 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void CodePageChanged() override;
   void PingSwitched(bool on) override;
   void PingTimeoutChanged() override;
-  // Puts the default into every number field that is not a decimal integer,
-  // so no later save can write such a line; gives the first conversion error.
-  std::string ValidateNumberSettings();
 
   // Device history
   history::TDeviceKey SelectedDeviceKey() const override;
