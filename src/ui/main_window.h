@@ -22,16 +22,13 @@
 #include "window_services.h"
 #include "working_folder.h"
 
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
-class QStringListModel;
 class QTabWidget;
 class QTimer;
 class QUrl;
-
 
 namespace qz::app {
 

@@ -1,8 +1,5 @@
 #include "device_panel.h"
 
-#include "global_data.h"
-#include "system_group.h"
-
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -20,6 +17,7 @@
 #include "core_text.h"
 #include "description_file.h"
 #include "exception_report.h"
+#include "global_data.h"
 #include "history_recorder.h"
 #include "idle_driver.h"
 #include "layout.h"
@@ -28,6 +26,7 @@
 #include "ber.h"
 #include "net.h"
 #include "snmp_exchange.h"
+#include "system_group.h"
 #include "text.h"
 #include "text_file.h"
 #include "whole_text.h"

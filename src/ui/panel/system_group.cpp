@@ -7,11 +7,10 @@
 #include "ber.h"
 #include "core_text.h"
 #include "device_panel.h"
-#include "device_text.h"
-#include "global_data.h"
-#include "layout.h"
 #include "event_hooks.h"
 #include "exception_report.h"
+#include "global_data.h"
+#include "layout.h"
 #include "net.h"
 #include "window_services.h"
 
