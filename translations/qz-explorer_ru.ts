@@ -721,6 +721,53 @@
     </message>
 </context>
 <context>
+    <name>TDeviceListing</name>
+    <message>
+        <source>The device list %1 cannot be read: %2.</source>
+        <translation>Список устройств %1 не удаётся прочитать: %2.</translation>
+    </message>
+    <message>
+        <source>The device list %1 names an address again in %2: each device is kept once, as its first line has it</source>
+        <translation>В списке устройств %1 адреса повторяются (%2): каждое устройство оставлено один раз, как в его первой строке</translation>
+    </message>
+    <message>
+        <source>The devices&apos; communities %1 cannot be read (%2): every device is asked with the read community</source>
+        <translation>Сообщества устройств %1 не удаётся прочитать (%2): все устройства опрашиваются с сообществом чтения</translation>
+    </message>
+    <message>
+        <source>The devices&apos; profiles %1 cannot be read (%2): scan again to find them with theirs</source>
+        <translation>Профили устройств %1 не удаётся прочитать (%2): просканируйте снова, чтобы найти устройства с их профилями</translation>
+    </message>
+    <message>
+        <source>The devices&apos; scan marks %1 cannot be read (%2): the next scan marks them again</source>
+        <translation>Не удаётся прочитать отметки сканирования %1 (%2): следующее сканирование отметит устройства заново</translation>
+    </message>
+    <message>
+        <source>The device list %1 holds more than %2 lines: only the first %2 are read.</source>
+        <translation>В списке устройств %1 больше %2 строк: прочитаны только первые %2.</translation>
+    </message>
+    <message>
+        <source>The device list could not be written to %1: %2. The file is kept as it was.</source>
+        <translation>Не удалось записать список устройств в %1: %2. Файл оставлен как был.</translation>
+    </message>
+    <message>
+        <source>The device list could not be kept as %1: %2. %3 is left as it was.</source>
+        <translation>Не удалось сохранить список устройств как %1: %2. %3 оставлен как был.</translation>
+    </message>
+    <message>
+        <source>Not written: %1</source>
+        <translation>Не записано: %1</translation>
+    </message>
+    <message>
+        <source>Remove %1 from the device list? It is no longer watched. File &gt; Restore previous device list takes this back.</source>
+        <translation>Удалить %1 из списка устройств? Устройство больше не будет под наблюдением. Файл &gt; Восстановить прежний список устройств вернёт его.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>TDevicePanel</name>
     <message>
         <source> no response</source>
@@ -1254,6 +1301,45 @@
     </message>
 </context>
 <context>
+    <name>TSelectedDeviceWork</name>
+    <message>
+        <source>Device at %1 not responding. Please rescan</source>
+        <translation>Устройство %1 не отвечает. Просканируйте заново</translation>
+    </message>
+    <message>
+        <source>Device at %1 cannot be asked: %2</source>
+        <translation>Устройство %1 нельзя опросить: %2</translation>
+    </message>
+    <message>
+        <source>Device type at %1 changed. Please rescan</source>
+        <translation>Тип устройства %1 изменился. Просканируйте заново</translation>
+    </message>
+    <message>
+        <source>Device at %1 runs &quot;%2&quot;, not its station firmware: it cannot be managed until it does</source>
+        <translation>На устройстве %1 работает «%2», а не его станционное ПО: управлять им нельзя, пока это так</translation>
+    </message>
+    <message>
+        <source>state Fill data</source>
+        <translation>состояние: заполнение данных</translation>
+    </message>
+    <message>
+        <source>answering again</source>
+        <translation>снова отвечает</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>нет ответа</translation>
+    </message>
+    <message>
+        <source>no answer from %1 since %2</source>
+        <translation>%1 не отвечает с %2</translation>
+    </message>
+    <message>
+        <source>state Halted</source>
+        <translation>состояние: остановлено</translation>
+    </message>
+</context>
+<context>
     <name>TSettingsFiles</name>
     <message>
         <source>The settings %1 cannot be read: %2. The program uses its defaults.</source>
@@ -1751,26 +1837,6 @@
 <context>
     <name>qz::app::TfrmMain</name>
     <message>
-        <source>The device list %1 cannot be read: %2.</source>
-        <translation>Список устройств %1 не удаётся прочитать: %2.</translation>
-    </message>
-    <message>
-        <source>The devices&apos; communities %1 cannot be read (%2): every device is asked with the read community</source>
-        <translation>Сообщества устройств %1 не удаётся прочитать (%2): все устройства опрашиваются с сообществом чтения</translation>
-    </message>
-    <message>
-        <source>The devices&apos; profiles %1 cannot be read (%2): scan again to find them with theirs</source>
-        <translation>Профили устройств %1 не удаётся прочитать (%2): просканируйте снова, чтобы найти устройства с их профилями</translation>
-    </message>
-    <message>
-        <source>The device list %1 holds more than %2 lines: only the first %2 are read.</source>
-        <translation>В списке устройств %1 больше %2 строк: прочитаны только первые %2.</translation>
-    </message>
-    <message>
-        <source>The device list could not be written to %1: %2. The file is kept as it was.</source>
-        <translation>Не удалось записать список устройств в %1: %2. Файл оставлен как был.</translation>
-    </message>
-    <message>
         <source> Select device </source>
         <translation> Выбор устройства </translation>
     </message>
@@ -1895,68 +1961,12 @@
         <translation>состояние: остановлено</translation>
     </message>
     <message>
-        <source>Device at %1 not responding. Please rescan</source>
-        <translation>Устройство %1 не отвечает. Просканируйте заново</translation>
-    </message>
-    <message>
-        <source>Device at %1 cannot be asked: %2</source>
-        <translation>Устройство %1 нельзя опросить: %2</translation>
-    </message>
-    <message>
-        <source>Device type at %1 changed. Please rescan</source>
-        <translation>Тип устройства %1 изменился. Просканируйте заново</translation>
-    </message>
-    <message>
-        <source>Device at %1 runs &quot;%2&quot;, not its station firmware: it cannot be managed until it does</source>
-        <translation>На устройстве %1 работает «%2», а не его станционное ПО: управлять им нельзя, пока это так</translation>
-    </message>
-    <message>
-        <source>state Fill data</source>
-        <translation>состояние: заполнение данных</translation>
-    </message>
-    <message>
-        <source>answering again</source>
-        <translation>снова отвечает</translation>
-    </message>
-    <message>
-        <source>no answer</source>
-        <translation>нет ответа</translation>
-    </message>
-    <message>
-        <source>no answer from %1 since %2</source>
-        <translation>%1 не отвечает с %2</translation>
-    </message>
-    <message>
-        <source>The devices&apos; scan marks %1 cannot be read (%2): the next scan marks them again</source>
-        <translation>Не удаётся прочитать отметки сканирования %1 (%2): следующее сканирование отметит устройства заново</translation>
-    </message>
-    <message>
-        <source>The device list could not be kept as %1: %2. %3 is left as it was.</source>
-        <translation>Не удалось сохранить список устройств как %1: %2. %3 оставлен как был.</translation>
-    </message>
-    <message>
-        <source>Not written: %1</source>
-        <translation>Не записано: %1</translation>
-    </message>
-    <message>
-        <source>Remove %1 from the device list? It is no longer watched. File &gt; Restore previous device list takes this back.</source>
-        <translation>Удалить %1 из списка устройств? Устройство больше не будет под наблюдением. Файл &gt; Восстановить прежний список устройств вернёт его.</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
         <source>Re&amp;move device from list...</source>
         <translation>У&amp;далить устройство из списка...</translation>
     </message>
     <message>
         <source>%1 was not sent to the device. Exit and discard it?</source>
         <translation>%1 не отправлено на устройство. Выйти и отбросить?</translation>
-    </message>
-    <message>
-        <source>The device list %1 names an address again in %2: each device is kept once, as its first line has it</source>
-        <translation>В списке устройств %1 адреса повторяются (%2): каждое устройство оставлено один раз, как в его первой строке</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,5 @@
-// Construction of the window, start-up and exit, the exception message, the
-// caption's version and help.
+// Construction of the window, start-up and exit, the work of each state,
+// the exception message, the caption's version and help.
 #include "whole_text.h"
 #include "main_window.h"
 
@@ -35,6 +35,7 @@
 
 #include "console_page.h"
 #include "core_text.h"
+#include "device_listing.h"
 #include "device_panel.h"
 #include "scan.h"
 #include "settings_page.h"
@@ -44,6 +45,7 @@
 #include "inventory_export.h"
 #include "ping_monitor.h"
 #include "device_selection.h"
+#include "selected_device_work.h"
 #include "settings_files.h"
 #include "history_recording.h"
 #include "trap_listener.h"
@@ -113,9 +115,10 @@ void TfrmMain::CreateControls() {
 
   FollowResize(layout_.Separator(client, "Panel3", 0), client, kWiden);
   gbDevSel = layout_.Group(client, "gbDevSel", tr(" Select device "), 0, 8, 650, 81);
-  selection_ = std::make_unique<TDeviceSelection>(
-      gbDevSel, layout_, data_.Devices, [this](const std::string& bytes) { return Shown(bytes); },
-      [this](int) { DevicePicked(); }, [this] { ListsChanged(); });
+  devices_ = std::make_unique<TDeviceListing>(
+      gbDevSel, layout_, settingsInUse_, text_, static_cast<TOperatorMessages&>(*this),
+      TDeviceListing::TReactions{[this] { DevicePicked(); }, [this] { ListsChanged(); },
+                                 [this] { work_.Request(wsFillData); }, [this] { deviceWork_->ShowNoDevice(); }});
   FollowResize(layout_.Separator(client, "Panel1", 94), client, kWiden);
 
   PageControl = layout_.Place(new QTabWidget(client), "PageControl", 2, 104, 648, 457);
@@ -135,10 +138,10 @@ void TfrmMain::CreateControls() {
 
   // Ends above the status bar, which would otherwise cover its lower frame.
   gbDevInfo = layout_.Group(client, "gbDevInfo", tr(" Device info "), 8, 576, 641, 82);
-  edDevType = layout_.Edit(gbDevInfo, "edDevType", 82, 20, 97, true);
-  edVers = layout_.Edit(gbDevInfo, "edVers", 272, 20, 78, true);
-  edSN = layout_.Edit(gbDevInfo, "edSN", 376, 20, 249, true);
-  edLANIfc = layout_.Edit(gbDevInfo, "edLANIfc", 96, 56, 425, true);
+  QLineEdit* edDevType = layout_.Edit(gbDevInfo, "edDevType", 82, 20, 97, true);
+  QLineEdit* edVers = layout_.Edit(gbDevInfo, "edVers", 272, 20, 78, true);
+  QLineEdit* edSN = layout_.Edit(gbDevInfo, "edSN", 376, 20, 249, true);
+  QLineEdit* edLANIfc = layout_.Edit(gbDevInfo, "edLANIfc", 96, 56, 425, true);
   layout_.LabelLeftOf(edDevType, tr("Device type"));
   layout_.LabelLeftOf(edVers, tr("Firmware vers."));
   layout_.LabelLeftOf(edSN, tr("SN"));
@@ -176,14 +179,22 @@ void TfrmMain::CreateControls() {
   noticeTimer_->setInterval(4000);
   connect(noticeTimer_, &QTimer::timeout, lbNotice, &QLabel::clear);
 
+  TOperatorMessages& messages = *this;
+  TSettingsChanges& changes = *this;
+  TWindowPages& pages = *this;
+  TReadingsSink& readings = *this;
   // Manage page
-  panel_ = std::make_unique<TDevicePanel>(tsManage, TDeviceInfoBoxes{edDevType, edVers, edSN, edLANIfc}, layout_,
-                                          static_cast<TWindowServices&>(*this), *asking_);
+  const TDeviceInfoBoxes boxes{edDevType, edVers, edSN, edLANIfc};
+  panel_ = std::make_unique<TDevicePanel>(tsManage, boxes, layout_, settingsInUse_, *devices_, work_, messages,
+                                          readings, pages, text_, *asking_);
+  deviceWork_ = std::make_unique<TSelectedDeviceWork>(
+      TSelectedDeviceWork::TParts{*panel_, *ping_, gbDevInfo, boxes, lbSilent}, settingsInUse_, *devices_, work_,
+      messages, text_, [this] { return settings_->RetryCount(); }, [this] { settings_->ShowConfiguration(); });
 
-  console_ = std::make_unique<TConsolePage>(tsTelnet, lbTelnet, layout_, static_cast<TWindowServices&>(*this));
+  console_ = std::make_unique<TConsolePage>(tsTelnet, lbTelnet, layout_, settingsInUse_, work_, messages);
 
-  settings_ = std::make_unique<TSettingsPage>(tsSettings, layout_, static_cast<TWindowServices&>(*this));
-  scan_ = std::make_unique<TScan>(settings_->Scan(), static_cast<TWindowServices&>(*this),
+  settings_ = std::make_unique<TSettingsPage>(tsSettings, layout_, settingsInUse_, messages, changes, text_);
+  scan_ = std::make_unique<TScan>(settings_->Scan(), settingsInUse_, *devices_, work_, messages, pages, changes, text_,
                                   [this] { return fleet_ && fleet_->CycleRunning(); });
   PageControl->setCurrentWidget(tsSettings);
   // A larger window gives the pages (and the console) the room; what is
@@ -206,7 +217,8 @@ void TfrmMain::CreateMenu() {
       ->setObjectName("itmRestore");
   mnuFile->addAction(tr("Re&move device from list..."), this, [this] {
     Guarded(sender(), [&] {
-      if (const DeviceRow* device = data_.Devices.At(data_.Devices.RowOf(data_.SelectedIP))) RemoveFromList(*device);
+      if (const DeviceRow* device = devices_->Devices().At(devices_->Devices().RowOf(devices_->SelectedAddress())))
+        devices_->Remove(*device);
     });
   })->setObjectName("itmRemoveDevice");
   mnuFile->addSeparator();
@@ -259,20 +271,23 @@ void TfrmMain::FormCreate() {
   // A window closed before this one may have aborted the requests of its work.
   snmp::AbortRequests(false);
   idleDriver_ = new IdleDriver([this] { Idle(); }, this);
-  fleet_ = std::make_unique<TFleetWatch>(static_cast<TWindowServices&>(*this), asking_);
+  fleet_ = std::make_unique<TFleetWatch>(settingsInUse_, *devices_, static_cast<TOperatorMessages&>(*this),
+                                         static_cast<TReadingsSink&>(*this), static_cast<TSettingsChanges&>(*this),
+                                         text_, asking_);
   connect(fleet_.get(), &TFleetWatch::TrayClicked, this, [this] { ShowFleet(); });
-  inventory_ = std::make_unique<TInventoryExport>(static_cast<TWindowServices&>(*this), *fleet_);
+  inventory_ = std::make_unique<TInventoryExport>(settingsInUse_, *devices_, static_cast<TOperatorMessages&>(*this),
+                                                  *fleet_);
 
   // Lines of the events list said while the settings are read are recorded once it starts.
   history_ = std::make_unique<THistoryRecording>(this, [this](const QString& notice) { ShowNotice(notice); });
   settingsFiles_ = std::make_unique<TSettingsFiles>(
-      this, data_, [this](const QString& notice) { ShowNotice(notice); },
+      this, settingsInUse_, [this](const QString& notice) { ShowNotice(notice); },
       [this] {
         if (settings_) settings_->ShowMoreRanges();
       });
   settingsFiles_->Establish();
   LoadProfiles();
-  history_->Start(data_.Conf, events_, [this] {
+  history_->Start(settingsInUse_.Conf, events_, [this] {
     if (eventsWindow_) static_cast<TEventsWindow*>(eventsWindow_.data())->ShowLog(events_);
   });
   const std::string settingsError = settingsFiles_->ValidateNumberSettings();
@@ -280,37 +295,39 @@ void TfrmMain::FormCreate() {
 
   // The scan at start adds to the list as any scan does: it is read first.
   std::error_code ignored;
-  if (std::filesystem::exists(kDeviceListFileName, ignored)) LoadDeviceList();
-  selection_->Select(0);
-  data_.SelectedIP = selection_->SelectedAddress().toStdString();
+  if (std::filesystem::exists(kDeviceListFileName, ignored)) devices_->Load();
+  devices_->Pick(0);
+  devices_->TakeSelection();
   if (settings_->StartupScan()) {
     ShowPage(tsSettings);
     settings_->Scan().Button->setText(TScan::ButtonCaption(true));
-    data_.WorkState = wsScan;
+    work_.Set(wsScan);
   } else {
-    if (HasSelectedDevice()) {
-      data_.WorkState = wsFillData;
+    if (devices_->HasSelectedDevice()) {
+      work_.Set(wsFillData);
       ShowPage(tsManage);
     } else {
-      ShowNoDevice();
+      deviceWork_->ShowNoDevice();
       ShowPage(tsSettings);
-      data_.WorkState = wsIdle;
+      work_.Set(wsIdle);
     }
   }
 
-  snmp::SnmpRequest.TimeOut = data_.SNMPTimeOutValue;
-  snmp::SnmpRequest.RetryCount = data_.RetryCountValue;
-  snmp::SnmpRequest.Community = data_.Settings.ReadComm;
+  snmp::SnmpRequest.TimeOut = settingsInUse_.SNMPTimeOutValue;
+  snmp::SnmpRequest.RetryCount = settingsInUse_.RetryCountValue;
+  snmp::SnmpRequest.Community = settingsInUse_.Settings.ReadComm;
 
   ping_->ShowControls(settings_->PingChosen());
-  ping_->Configure(data_.PingTimeOutValue, data_.Conf.Value("Ping/Program", icmp::kSystemPingProgram));
+  ping_->Configure(settingsInUse_.PingTimeOutValue,
+                   settingsInUse_.Conf.Value("Ping/Program", icmp::kSystemPingProgram));
   Timer->setInterval(1000);
   Timer->start();
   fleet_->ApplySettings();
   scan_->ApplySchedule();
-  traps_ = std::make_unique<TTrapListener>(static_cast<TWindowServices&>(*this), *fleet_);
+  traps_ = std::make_unique<TTrapListener>(settingsInUse_, *devices_, work_, static_cast<TOperatorMessages&>(*this),
+                                           static_cast<TReadingsSink&>(*this), text_, *fleet_);
   traps_->Start();
-  if (FleetSettingsFrom(data_.Conf).Open) QTimer::singleShot(0, this, [this] { ShowFleet(); });
+  if (FleetSettingsFrom(settingsInUse_.Conf).Open) QTimer::singleShot(0, this, [this] { ShowFleet(); });
 
   // As laid out, on the screen: on a smaller one the content scrolls, and
   // the title bar and the menu stay within reach.
@@ -331,6 +348,96 @@ void TfrmMain::FormCreate() {
     QTimer::singleShot(0, this, [this, settingsError] {
       HandleException(this, EConvertError(settingsError));
     });
+}
+
+void TfrmMain::Idle() {
+  work_.Run([this](TWorkState state) {
+    bool halted = false;
+    Guarded(qApp, [&] {
+      switch (state) {
+        case wsScan:
+          SetStatusText(tr("state Scan"));
+          scan_->Start();
+          break;
+        case wsStopScan:
+          if (!scan_->Running()) work_.Set(wsIdle);
+          break;
+        case wsFillData:
+          halted = !deviceWork_->CheckAndFill();
+          break;
+        case wsRefreshData:
+          SetStatusText(tr("state Refresh data"));
+          deviceWork_->Refresh();
+          break;
+        case wsIdle:
+          SetStatusText(tr("state Idle"));
+          break;
+        case wsTelnet:
+          console_->Watch();
+          break;
+        case wsHalted:
+          SetStatusText(tr("state Halted"));
+          break;
+        default:
+          break;
+      }
+    });
+    if (state == wsScan && scan_->Running()) return TWorkStateMachine::TEnd::RunsOn;
+    return halted ? TWorkStateMachine::TEnd::Halted : TWorkStateMachine::TEnd::Done;
+  });
+}
+
+void TfrmMain::TimerTimer() {
+  const bool selected = devices_->HasSelectedDevice();
+  if (work_.Tick(OnDevicePage(), selected) == TWorkStateMachine::TTickWork::Ping && settings_->PingChosen())
+    ping_->Ping(devices_->SelectedAddress());
+}
+
+void TfrmMain::PageControlChange() {
+  if (work_.State() == wsScan) {
+    ShowPage(tsSettings);
+    return;
+  }
+  QWidget* page = PageControl->currentWidget();
+  if (page == tsManage) {
+    if (!devices_->HasSelectedDevice()) {
+      deviceWork_->ShowNoDevice();
+      work_.Request(wsHalted);
+    } else {
+      work_.Request(wsFillData);
+      gbDevInfo->show();
+      gbDevSel->show();
+    }
+  } else if (page == tsTelnet) {
+    console_->ShowAddress(devices_->Selection().SelectedAddress());
+    gbDevInfo->show();
+    gbDevSel->show();
+  } else {
+    gbDevInfo->hide();
+  }
+}
+
+void TfrmMain::EnableControls(bool enabled) {
+  settings_->Enable(enabled);
+  gbDevSel->setEnabled(enabled);
+}
+
+void TfrmMain::ListsChanged() {
+  settings_->ShowFirstStartHint(devices_->Selection().Empty() && !(scan_ && scan_->Running()));
+  if (fleet_) fleet_->ListChanged();
+  if (traps_) traps_->ListChanged();
+  devices_->KeepSessionsInUse();
+}
+
+void TfrmMain::DevicePicked() {
+  PageControl->setFocus();
+  // A device picked on the Settings page is shown.
+  if (PageControl->currentWidget() == tsSettings) ShowPage(tsManage);
+  devices_->TakeSelection();
+  snmp::SnmpRequest.Host = devices_->SelectedAddress();
+  console_->ShowAddress(QString::fromStdString(devices_->SelectedAddress()));
+  // A fill requested while other work runs starts when that work ends.
+  work_.Request(wsFillData);
 }
 
 void TfrmMain::HandleException(const QObject*, const std::exception& error) {
@@ -382,16 +489,16 @@ bool TfrmMain::UnsentTextsMayGo() {
 }
 
 void TfrmMain::Exit() {
-  data_.WorkState = wsIdle;
+  work_.Set(wsIdle);
   // The Fleet window opens again at the next start as it is now.
   const char* const fleetOpen = fleetWindow_ && fleetWindow_->isVisible() ? "1" : "0";
-  if (data_.Conf.Value("Fleet/Open", "0") != fleetOpen) {
-    data_.Conf.Set("Fleet/Open", fleetOpen);
+  if (settingsInUse_.Conf.Value("Fleet/Open", "0") != fleetOpen) {
+    settingsInUse_.Conf.Set("Fleet/Open", fleetOpen);
     SaveConf();
   }
-  closing_ = true;
+  work_.Close();
   // Device work in progress ends at its next request: every request fails at
-  // once from here on, and the work checks closing_ before using anything.
+  // once from here on, and the work checks Closing() before using anything.
   snmp::AbortRequests(true);
   scan_->AskToStop();
   console_->Disconnect();
@@ -406,18 +513,12 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (!closing_ && !UnsentTextsMayGo()) {
+  if (!work_.Closing() && !UnsentTextsMayGo()) {
     event->ignore();
     return;
   }
   Guarded(this, [&] { Exit(); });
   event->accept();
-}
-
-history::TDeviceKey TfrmMain::SelectedDeviceKey() const {
-  const DeviceRow* device = data_.Devices.At(selection_->SelectedRow());
-  return {data_.SelectedIP, device ? Shown(device->SysName).toStdString() : std::string(),
-          device ? device->DeviceType : std::string()};
 }
 
 void TfrmMain::KeepReading(history::TReading&& reading) {
@@ -427,23 +528,23 @@ void TfrmMain::KeepReading(history::TReading&& reading) {
 
 void TfrmMain::RecordWrite(history::TWriteKind kind, const QString& object, const QString& written,
                            const std::string& result, const QString& readBack) {
-  history_->RecordWrite(SelectedDeviceKey(), kind, object, written, result, readBack);
+  history_->RecordWrite(devices_->SelectedKey(), kind, object, written, result, readBack);
 }
 
 void TfrmMain::RecordHistory(history::TBatch&& batch) { history_->Record(std::move(batch)); }
 
 void TfrmMain::RecordPing(std::optional<int32_t> roundTripMs) {
-  fleet_->TakePing(data_.SelectedIP, roundTripMs);
-  history_->RecordPing(SelectedDeviceKey(), roundTripMs);
+  fleet_->TakePing(devices_->SelectedAddress(), roundTripMs);
+  history_->RecordPing(devices_->SelectedKey(), roundTripMs);
 }
 
 void TfrmMain::ShowHistory() {
-  if (QWidget* window = history_->Show(SelectedDeviceKey(), data_.Limits)) BringToFront(window);
+  if (QWidget* window = history_->Show(devices_->SelectedKey(), settingsInUse_.Limits)) BringToFront(window);
 }
 
 void TfrmMain::LoadProfiles() {
   if (const QString problems = settingsFiles_->LoadProfiles(); !problems.isEmpty()) ShowNotice(problems);
-  KeepSessionsInUse();
+  devices_->KeepSessionsInUse();
 }
 
 void TfrmMain::ProfilesChanged() {
@@ -457,22 +558,16 @@ void TfrmMain::SaveConf() { settingsFiles_->SaveConf(); }
 
 void TfrmMain::RereadConf() { settingsFiles_->RereadConf(); }
 
-QString TfrmMain::Shown(const std::string& bytes) const {
-  return QString::fromStdString(DecodeDeviceText(bytes, data_.CodePage));
-}
-
-std::string TfrmMain::Typed(const QString& text) const { return EncodeTypedText(text.toStdString(), data_.CodePage); }
-
 void TfrmMain::CodePageChanged() {
   SaveConf();
-  selection_->ShowTexts();
+  devices_->Selection().ShowTexts();
   panel_->ShowTexts();
   settings_->ShowCommunities();
 }
 
 void TfrmMain::PingSwitched(bool on) { ping_->ShowControls(on); }
 
-void TfrmMain::PingTimeoutChanged() { ping_->SetTimeout(data_.PingTimeOutValue); }
+void TfrmMain::PingTimeoutChanged() { ping_->SetTimeout(settingsInUse_.PingTimeOutValue); }
 
 void TfrmMain::ShowDevicePage() { ShowPage(tsManage); }
 
@@ -513,8 +608,8 @@ QString FileShown(const QString& name) {
 }
 
 void TfrmMain::LogEvent(const QString& text, bool problem) {
-  const std::string name = selection_->NameOf(selection_->SelectedRow()).toStdString();
-  LogDeviceEvent(DeviceLabel(name, data_.SelectedIP), text, problem);
+  const std::string name = devices_->Selection().NameOf(devices_->SelectedRow()).toStdString();
+  LogDeviceEvent(DeviceLabel(name, devices_->SelectedAddress()), text, problem);
 }
 
 void TfrmMain::LogDeviceEvent(const std::string& device, const QString& text, bool problem) {
@@ -531,11 +626,12 @@ void TfrmMain::LogDeviceEvent(const std::string& device, const QString& text, bo
 void TfrmMain::ShowFleet() {
   fleet_->SetWatching(true);
   if (!fleetWindow_) {
-    fleetWindow_ = new TFleetWindow(*fleet_, static_cast<TWindowServices&>(*this), this);
+    fleetWindow_ = new TFleetWindow(*fleet_, settingsInUse_, *devices_, work_, static_cast<TWindowPages&>(*this),
+                                    static_cast<TSettingsChanges&>(*this), text_, this);
     fleetWindow_->setAttribute(Qt::WA_DeleteOnClose);
   }
-  if (data_.Conf.Value("Fleet/Open") != "1") {
-    data_.Conf.Set("Fleet/Open", "1");
+  if (settingsInUse_.Conf.Value("Fleet/Open") != "1") {
+    settingsInUse_.Conf.Set("Fleet/Open", "1");
     SaveConf();
   }
   BringToFront(fleetWindow_);
@@ -550,8 +646,8 @@ void TfrmMain::BringToFront(QWidget* window) {
 }
 
 void TfrmMain::SelectDevice(int row) {
-  if (!data_.Devices.At(row)) return;
-  selection_->Select(row);
+  if (!devices_->Devices().At(row)) return;
+  devices_->Pick(row);
   DevicePicked();
   raise();
   activateWindow();
@@ -565,12 +661,7 @@ void TfrmMain::ShowEvents() {
   BringToFront(eventsWindow_);
 }
 
-void TfrmMain::RefreshNow() {
-  if (PageControl->currentWidget() == tsManage && data_.WorkState == wsIdle && HasSelectedDevice()) {
-    data_.Ticks = 0;
-    RequestWork(wsRefreshData);
-  }
-}
+void TfrmMain::RefreshNow() { work_.RefreshNow(OnDevicePage(), devices_->HasSelectedDevice()); }
 
 void TfrmMain::itmAboutClick() {
   const QString folder = QDir::toNativeSeparators(QDir::currentPath());

@@ -1,25 +1,23 @@
 #pragma once
-// The one window of the program: its controls, and the handlers that work on
-// the program-wide state. The handlers are split by concern over several
-// source files; the rules they apply live in small functions beside them.
+// The one window of the program: it makes the objects it is composed of (the
+// device listing, the work-state machine, the pages, the fleet watch, the
+// history recording) and carries what one tells the others.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 
 #include "device_asking.h"
-#include "device_list_file.h"
 #include "event_log.h"
 #include "global_data.h"
 #include "layout.h"
-#include "history_store.h"
 #include "history_types.h"
-#include "sys_descr.h"
+#include "text_rule.h"
 #include "window_services.h"
+#include "work_state_machine.h"
 #include "working_folder.h"
 
 class QGroupBox;
@@ -34,18 +32,23 @@ namespace qz::app {
 
 class IdleDriver;
 class TConsolePage;
+class TDeviceListing;
 class TDevicePanel;
-class TDeviceSelection;
 class TFleetWatch;
 class THistoryRecording;
 class TInventoryExport;
 class TPingMonitor;
+class TSelectedDeviceWork;
 class TTrapListener;
 class TScan;
 class TSettingsFiles;
 class TSettingsPage;
 
-class TfrmMain : public QMainWindow, private TWindowServices {
+class TfrmMain : public QMainWindow,
+                 private TOperatorMessages,
+                 private TSettingsChanges,
+                 private TWindowPages,
+                 private TReadingsSink {
   Q_OBJECT
 
  public:
@@ -66,97 +69,53 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   // What only a test or a benchmark may do; see main_window_test_seam.h.
   friend class TfrmMainTestSeam;
 
+  // Construction and start-up
+  void CreateControls();
+  void CreateMenu();
+  void BindHandlers();
+  void FormCreate();
+
   // The work of the current state, run once each time the event queue has
   // emptied (never re-entered).
   void Idle();
   void TimerTimer();
   void PageControlChange();
-  void EnableControls(bool enabled) override;
+  void ShowPage(QWidget* page);
+  // F5: a refresh of the selected device now.
+  void RefreshNow();
 
-  // Device list
-  // Writes the device list file from the device model.
-  void WriteDeviceList();
-  bool TakeListed(const TListedDevices& listed) override;
-  void RemoveFromList(const DeviceRow& device) override;
-  void DeviceListChanged() override;
-  // The device list file held more lines than are read.
-  void WarnListCut(const QString& file) override;
-  // Device panel
-  void FillData();
-  void RefreshData();
-  // After a pass of the device panel: says in the status bar since when the
-  // device has not answered, and logs when it stops and starts answering.
-  void EndReadPass();
+  // The device list: the first start's hint, the fleet, the traps and the
+  // kept sessions follow the lists; the operator picked a device.
+  void ListsChanged();
+  void DevicePicked();
 
   void itmExitClick();
   // Whether the program may end: texts typed for the device and not sent
   // go only when the operator says so.
   bool UnsentTextsMayGo();
   void Exit();
-
-  // The measures of the layout at the window's font.
-  TLayout layout_;
-  // Controls, named as the window's layout names them.
-  QGroupBox* gbDevSel = nullptr;
-  std::unique_ptr<TDeviceSelection> selection_;
-  std::unique_ptr<TSettingsFiles> settingsFiles_;
-  QTabWidget* PageControl = nullptr;
-  QWidget* tsManage = nullptr;
-  QWidget* tsTelnet = nullptr;
-  QWidget* tsSettings = nullptr;
-  QGroupBox* gbDevInfo = nullptr;
-  QLineEdit* edDevType = nullptr;
-  QLineEdit* edVers = nullptr;
-  QLineEdit* edSN = nullptr;
-  QLineEdit* edLANIfc = nullptr;
-  QStatusBar* sbState = nullptr;
-  QLabel* lbNotice = nullptr;
-  // How devices take requests, learnt by the panel, the fleet and the inventory together.
-  std::shared_ptr<TDeviceAsking> asking_ = std::make_shared<TDeviceAsking>();
-  std::unique_ptr<TDevicePanel> panel_;
-  std::unique_ptr<TSettingsPage> settings_;
-  std::unique_ptr<TScan> scan_;
-  QTimer* Timer = nullptr;
-  std::unique_ptr<TConsolePage> console_;
-  std::unique_ptr<TPingMonitor> ping_;
-  std::unique_ptr<THistoryRecording> history_;
-
-  // Construction and start-up
-  void CreateControls();
-  void CreateMenu();
-  void BindHandlers();
-  void FormCreate();
-  void ShowPage(QWidget* page);
-  // What the pages have of the window.
-  GlobalData& Data() override { return data_; }
-  bool Closing() const override { return closing_; }
-  void SetStatusText(const QString& text) override;
-  void ShowNotice(const QString& text, TNotice kind = TNotice::Problem) override;
-  void ShowDeviceNotice(const QString& text, TNotice kind = TNotice::Problem) override;
-  void ShowInStatusBar(const QString& text, TNotice kind);
   void itmHelpClick(THelpLanguage language);
   void itmAboutClick();
-  // F5: a refresh of the selected device now.
-  void RefreshNow();
-  void LogEvent(const QString& text, bool problem) override;
-  void LogDeviceEvent(const std::string& device, const QString& text, bool problem) override;
   void ShowEvents();
   // View > Fleet: the Fleet window, and the watch turned on.
   void ShowFleet();
+  void ShowHistory();
   // A window of ours shown in front, restored when it was minimised.
   static void BringToFront(QWidget* window);
-  void SelectDevice(int row) override;
-  void OpenWithDesktop(const QUrl& url) override;
-  // Device and file text (bytes) as the window shows it, and what the
-  // operator typed as bytes: one rule, the operator's code page.
-  QString Shown(const std::string& bytes) const override;
-  std::string Typed(const QString& text) const override;
-
-  // Settings page
+  void ShowInStatusBar(const QString& text, TNotice kind);
   // The credential profiles of QZexplorer.conf and the secrets file; what
   // keeps one from being used is said.
   void LoadProfiles();
   void SaveConf();
+  void RecordPing(std::optional<int32_t> roundTripMs);
+
+  // TOperatorMessages
+  void SetStatusText(const QString& text) override;
+  void ShowNotice(const QString& text, TNotice kind = TNotice::Problem) override;
+  void ShowDeviceNotice(const QString& text, TNotice kind = TNotice::Problem) override;
+  void LogEvent(const QString& text, bool problem) override;
+  void LogDeviceEvent(const std::string& device, const QString& text, bool problem) override;
+  // TSettingsChanges
   void ConfChanged() override { SaveConf(); }
   void RereadConf() override;
   void ProfilesChanged() override;
@@ -164,67 +123,57 @@ class TfrmMain : public QMainWindow, private TWindowServices {
   void CodePageChanged() override;
   void PingSwitched(bool on) override;
   void PingTimeoutChanged() override;
-
-  // Device history
-  history::TDeviceKey SelectedDeviceKey() const override;
+  // TWindowPages
+  void ShowDevicePage() override;
+  bool OnDevicePage() const override;
+  void SelectDevice(int row) override;
+  void EnableControls(bool enabled) override;
+  void OpenWithDesktop(const QUrl& url) override;
+  // TReadingsSink
+  void RecordHistory(history::TBatch&& batch) override;
   void KeepReading(history::TReading&& reading) override;
   void RecordWrite(history::TWriteKind kind, const QString& object, const QString& written, const std::string& result,
                    const QString& readBack) override;
-  void RecordPing(std::optional<int32_t> roundTripMs);
-  void RecordHistory(history::TBatch&& batch) override;
-  void ShowHistory();
 
-  // The lists show rows; the selected address is chosen again where listed.
-  void ShowRows(const std::vector<DeviceRow>& rows, const std::string& selected = {}) override;
-  void ShowDevicePage() override;
-  bool OnDevicePage() const override;
+  // The settings in use, and how device text is shown in their code page.
+  GlobalData settingsInUse_;
+  TTextRule text_{settingsInUse_.CodePage};
+  TWorkStateMachine work_;
+  // How devices take requests, learnt by the panel, the fleet and the inventory together.
+  std::shared_ptr<TDeviceAsking> asking_ = std::make_shared<TDeviceAsking>();
 
-  // Work states
-  void RequestWork(TWorkState state) override;
-  bool CheckIdentity();
-  int SelectedRow() const override;
-  bool HasSelectedDevice() const override;
-  // The Manage page and the device info with no device: emptied and disabled.
-  void ShowNoDevice();
-  // Empties and disables what the window shows of a device.
-  void ClearDeviceShown();
-  void EnableDeviceControls(bool enabled);
-  void Halt(const QString& message, const DeviceIdentity& identity);
-
-  // Device list
-  void LoadDeviceList();
-  // The model takes rows, and the selection shows them.
-  void FillLists(std::vector<DeviceRow> rows);
-  // The first start's hint, the fleet, the traps and the kept sessions
-  // follow the lists.
-  void ListsChanged();
-  // The kept SNMP sessions of devices gone from the list, or asked with
-  // other credentials now, go.
-  void KeepSessionsInUse() const;
-  // The operator picked the device the selection now shows.
-  void DevicePicked();
-
-  GlobalData data_;
-  IdleDriver* idleDriver_ = nullptr;
-  bool pageChangeFromCode_ = false;
-  // Set by every handler that asks for work; lets Idle tell whether the work
-  // it just did may return the state to wsIdle.
-  bool workRequested_ = false;
-  bool closing_ = false;
+  // The measures of the layout at the window's font.
+  TLayout layout_;
+  // Controls, named as the window's layout names them.
+  QGroupBox* gbDevSel = nullptr;
+  QTabWidget* PageControl = nullptr;
+  QWidget* tsManage = nullptr;
+  QWidget* tsTelnet = nullptr;
+  QWidget* tsSettings = nullptr;
+  QGroupBox* gbDevInfo = nullptr;
+  QStatusBar* sbState = nullptr;
+  QLabel* lbNotice = nullptr;
+  QLabel* lbSilent = nullptr;
+  QTimer* Timer = nullptr;
   QTimer* noticeTimer_ = nullptr;
-  // Which device stopped answering when; none while the selected one answers.
-  struct TSilence {
-    std::string Address;
-    QDateTime Since;
-  };
-  std::optional<TSilence> silence_;
-  TEventLog events_;
-  QPointer<QWidget> eventsWindow_;
+
+  std::unique_ptr<TSettingsFiles> settingsFiles_;
+  std::unique_ptr<TDeviceListing> devices_;
+  std::unique_ptr<TPingMonitor> ping_;
+  std::unique_ptr<TDevicePanel> panel_;
+  std::unique_ptr<TSelectedDeviceWork> deviceWork_;
+  std::unique_ptr<TConsolePage> console_;
+  std::unique_ptr<TSettingsPage> settings_;
+  std::unique_ptr<TScan> scan_;
+  std::unique_ptr<THistoryRecording> history_;
   std::unique_ptr<TFleetWatch> fleet_;
   std::unique_ptr<TTrapListener> traps_;
   std::unique_ptr<TInventoryExport> inventory_;
+  TEventLog events_;
+  QPointer<QWidget> eventsWindow_;
   QPointer<QWidget> fleetWindow_;
-  QLabel* lbSilent = nullptr;
+  IdleDriver* idleDriver_ = nullptr;
+  bool pageChangeFromCode_ = false;
 };
 
 }  // namespace qz::app

@@ -51,7 +51,7 @@ class ScanTest : public WithSuiteLab<Lab, WindowTest> {
   bool WaitForScanEnd() {
     return WaitUntil(
         [&] {
-          const auto state = Seam().State().WorkState;
+          const auto state = Seam().Work().State();
           return Control<QPushButton>("btScan")->text() == "Scan" && (state == wsIdle || state == wsHalted);
         },
         30000);
@@ -87,7 +87,7 @@ TEST_F(ScanTest, ScanListsTheMakersStationsAndWritesTheFile) {
             QStringList({"Main distribution", "old", "Rack 3 station", "Roof relay", "Service mode", "silent"}));
   EXPECT_EQ(Items(Control<QComboBox>("cbSysLoc")), QStringList({"cellar", "Hall A", "Hall B", "lab", "row", "Tower 2"}));
   std::vector<std::string> types;
-  for (const qz::app::DeviceRow& row : Seam().State().Devices.Rows()) types.push_back(row.DeviceType);
+  for (const qz::app::DeviceRow& row : Seam().Devices().Devices().Rows()) types.push_back(row.DeviceType);
   EXPECT_EQ(types, (std::vector<std::string>{"QZ120", "QZ120exp", "QZ120", "QZ300", "QZ120", "QZ120"}));
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")),
             kOldList + kScanFound.substr(kListHeader.size()) + "127.0.0.29\tsilent\tcellar\tQZ120\tx\r\n");
@@ -95,11 +95,11 @@ TEST_F(ScanTest, ScanListsTheMakersStationsAndWritesTheFile) {
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_EQ(marks.begin()->first, "127.0.0.29");
   EXPECT_EQ(Control<QLineEdit>("edScanIP")->text(), "Devices found: 4");
-  EXPECT_EQ(Seam().State().Devices.Count(), 6);
+  EXPECT_EQ(Seam().Devices().Devices().Count(), 6);
   EXPECT_EQ(Control<QProgressBar>("pbScan")->value(), 0);
   EXPECT_TRUE(Control<TIPEdit>("edStartIP")->Enabled());
   // The device chosen stays chosen, and is shown.
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.9");
+  EXPECT_EQ(Seam().Devices().SelectedAddress(), "127.0.0.9");
   EXPECT_EQ(Control<QComboBox>("cbSysLoc")->currentText(), "row");
   EXPECT_EQ(Control<QTabWidget>("PageControl")->currentWidget(), Control<QWidget>("tsManage"));
   EXPECT_FALSE(Control<QLabel>("lbFirstStart")->isVisible());
@@ -196,7 +196,7 @@ TEST_F(ScanTest, RestoreBringsThePreviousListBack) {
   EXPECT_EQ(Items(Control<QComboBox>("cbAdrIP")), QStringList({"127.0.0.9"}));
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), kOldList);
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.prev")), scanned);
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.9");
+  EXPECT_EQ(Seam().Devices().SelectedAddress(), "127.0.0.9");
 }
 
 TEST_F(ScanTest, ExitDuringAScanEndsItAndKeepsTheFile) {
@@ -208,7 +208,7 @@ TEST_F(ScanTest, ExitDuringAScanEndsItAndKeepsTheFile) {
                       [&] { window_->findChild<QAction*>("itmExit")->trigger(); });
   Control<QPushButton>("btScan")->click();
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WaitUntil([&] { return exit.Done() && Seam().State().WorkState == wsIdle; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return exit.Done() && Seam().Work().State() == wsIdle; }, 20000));
   // The addresses after the one in hand are not asked one by one.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), list);
@@ -253,14 +253,14 @@ TEST_F(ScanTest, PickingARowSelectsItEverywhere) {
   EXPECT_EQ(names->currentText(), "Roof relay");
   EXPECT_EQ(Control<QComboBox>("cbAdrIP")->currentText(), "127.0.0.13");
   EXPECT_EQ(Control<QComboBox>("cbSysLoc")->currentText(), "Tower 2");
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.13");
+  EXPECT_EQ(Seam().Devices().SelectedAddress(), "127.0.0.13");
   EXPECT_EQ(Control<TIPEdit>("edTelnetIP")->Text(), "127.0.0.13");
-  EXPECT_EQ(Seam().State().WorkState, wsFillData);
+  EXPECT_EQ(Seam().Work().State(), wsFillData);
   Control<QComboBox>("cbSysLoc")->setFocus();
   QTest::keyClick(Control<QComboBox>("cbSysLoc"), Qt::Key_Home);
   EXPECT_EQ(Control<QComboBox>("cbSysLoc")->currentText(), "Hall A");
   EXPECT_EQ(names->currentText(), "Main distribution");
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.15");
+  EXPECT_EQ(Seam().Devices().SelectedAddress(), "127.0.0.15");
   // The fill of the device picked last is the one that runs.
   ASSERT_TRUE(WaitUntil([&] { return Control<QLineEdit>("edSysName")->text() == "Main distribution"; }, 10000));
   EXPECT_EQ(Control<QLineEdit>("edDevType")->text(), "QZ300");
@@ -278,7 +278,7 @@ TEST_F(ScanTest, TheFinderPicksADeviceByAnyOfItsTexts) {
   EXPECT_EQ(find->completer()->currentCompletion(), "127.0.0.13  Roof relay  Tower 2");
   offered->setCurrentIndex(find->completer()->completionModel()->index(0, 0));
   QTest::keyClick(offered, Qt::Key_Return);
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.13");
+  EXPECT_EQ(Seam().Devices().SelectedAddress(), "127.0.0.13");
   EXPECT_EQ(Control<QComboBox>("cbSysName")->currentText(), "Roof relay");
   ASSERT_TRUE(WaitForWork("state Fill data"));
   EXPECT_EQ(Control<QLineEdit>("edSysName")->text(), "Roof relay");
@@ -489,7 +489,7 @@ TEST_F(WindowTest, HeaderOnlyDeviceListMeansNoDevice) {
   ASSERT_TRUE(WaitForStatus("state Idle"));
   EXPECT_EQ(Control<QTabWidget>("PageControl")->currentWidget(), Control<QWidget>("tsSettings"));
   EXPECT_EQ(Control<QComboBox>("cbAdrIP")->count(), 0);
-  EXPECT_EQ(Seam().State().SelectedIP, "");
+  EXPECT_EQ(Seam().Devices().SelectedAddress(), "");
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsManage"));
   ASSERT_TRUE(WaitForStatus("state Halted"));
   EXPECT_FALSE(Control<QGroupBox>("gbSNMPmib")->isEnabled());

@@ -42,7 +42,7 @@ TEST_F(WindowTest, FirstStartInAnEmptyFolderWritesTheDefaults) {
   EXPECT_TRUE(Control<QLabel>("lbFirstStart")->isVisible());
   EXPECT_TRUE(Control<QLabel>("lbFirstStart")->text().contains("Scan"));
   EXPECT_TRUE(WaitForStatus("state Idle"));
-  EXPECT_EQ(Seam().State().StartIPValue, 3232235866u);
+  EXPECT_EQ(Seam().Settings().StartIPValue, 3232235866u);
   EXPECT_EQ(Control<TIPEdit>("edStartIP")->Text(), "192.168.1.90");
   EXPECT_EQ(window_->windowTitle(), "QZ Explorer Vers.1 .0 .0");
   EXPECT_TRUE(Control<QTimer>("Timer")->isActive());
@@ -65,7 +65,7 @@ TEST_F(WindowTest, LeavingStartIPWithAValidAddressWritesAllNineLines) {
   Control<QPushButton>("btSaveSettings")->setFocus();
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZexplorer.ini")),
             "10.1.2.3\r\n127.0.0.2\r\nfalse\r\nkelvor\r\nstranix\r\n100\r\n3\r\nfalse\r\n100\r\n");
-  EXPECT_EQ(Seam().State().StartIPValue, 0x0A010203u);
+  EXPECT_EQ(Seam().Settings().StartIPValue, 0x0A010203u);
 }
 
 TEST_F(WindowTest, InvalidStartIPIsRefusedWithAMessage) {
@@ -74,8 +74,8 @@ TEST_F(WindowTest, InvalidStartIPIsRefusedWithAMessage) {
   Control<TIPEdit>("edStartIP")->OctetField(3)->setText("");
   Control<QPushButton>("btSaveSettings")->setFocus();
   ASSERT_TRUE(WaitUntil([&] { return messages_.Texts().contains("127.0.0. is not valid IP address !"); }));
-  EXPECT_EQ(Seam().State().Settings.StartIP, "127.0.0.1");
-  EXPECT_EQ(Seam().State().StartIPValue, 0x7F000001u);
+  EXPECT_EQ(Seam().Settings().Settings.StartIP, "127.0.0.1");
+  EXPECT_EQ(Seam().Settings().StartIPValue, 0x7F000001u);
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZexplorer.ini")), SettingsFile("127.0.0.1", "127.0.0.2"));
 }
 
@@ -96,8 +96,8 @@ TEST_F(WindowTest, TimeOutFieldsTakeDigitsAndTheEditingKeys) {
     EXPECT_EQ(field->text(), "250");
   }
   Control<QPushButton>("btSaveSettings")->setFocus();
-  EXPECT_EQ(Seam().State().SNMPTimeOutValue, 250);
-  EXPECT_EQ(Seam().State().PingTimeOutValue, 250);
+  EXPECT_EQ(Seam().Settings().SNMPTimeOutValue, 250);
+  EXPECT_EQ(Seam().Settings().PingTimeOutValue, 250);
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZexplorer.ini")),
             SettingsFile("127.0.0.1", "127.0.0.2", "false", "250", "2", "false", "250"));
 }
@@ -109,7 +109,7 @@ TEST_F(WindowTest, EmptyTimeOutIsAConversionErrorAndNotSaved) {
   Control<QPushButton>("btSaveSettings")->setFocus();
   ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
   EXPECT_EQ(messages_.Texts().first(), "'' is not a valid integer value");
-  EXPECT_EQ(Seam().State().SNMPTimeOutValue, 100);
+  EXPECT_EQ(Seam().Settings().SNMPTimeOutValue, 100);
   Control<QSpinBox>("seRetryCount")->setValue(4);
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZexplorer.ini")),
             SettingsFile("127.0.0.1", "127.0.0.2", "false", "100", "4"));
@@ -120,7 +120,7 @@ TEST_F(WindowTest, OnlyExactTrueSetsAFlag) {
     Start(SettingsFile("127.0.0.1", "127.0.0.1", text, "100", "2", text));
     EXPECT_FALSE(Control<QCheckBox>("cbStartupScan")->isChecked()) << text;
     EXPECT_FALSE(Control<QCheckBox>("cbPing")->isChecked()) << text;
-    EXPECT_EQ(Seam().State().WorkState, wsIdle) << text;
+    EXPECT_EQ(Seam().Work().State(), wsIdle) << text;
   }
   Start(SettingsFile("127.0.0.1", "127.0.0.1", "false", "100", "2", "true"));
   EXPECT_TRUE(Control<QCheckBox>("cbPing")->isChecked());
@@ -132,8 +132,8 @@ TEST_F(WindowTest, BrokenNumberLineIsReportedAndTheWindowStillRuns) {
   ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
   EXPECT_EQ(messages_.Texts().first(), "'abc' is not a valid integer value");
   EXPECT_TRUE(Control<QTimer>("Timer")->isActive());
-  const int ticks = Seam().State().Ticks;
-  EXPECT_TRUE(WaitUntil([&] { return Seam().State().Ticks > ticks; }, 3000));
+  const int ticks = Seam().Work().Ticks();
+  EXPECT_TRUE(WaitUntil([&] { return Seam().Work().Ticks() > ticks; }, 3000));
   EXPECT_TRUE(WaitForStatus("state Idle"));
   // No later save can write the broken line back.
   Control<QPushButton>("btSaveSettings")->click();
@@ -145,14 +145,14 @@ TEST_F(WindowTest, ShortSettingsFileGivesEmptyFields) {
   ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
   EXPECT_EQ(messages_.Texts().first(), "'' is not a valid integer value");
   EXPECT_EQ(Control<QLineEdit>("edReadComm")->text(), "");
-  EXPECT_EQ(Seam().State().StopIPValue, 0x7F000002u);
+  EXPECT_EQ(Seam().Settings().StopIPValue, 0x7F000002u);
 }
 
 TEST_F(WindowTest, PageChangesFollowTheRules) {
   Start(SettingsFile("127.0.0.1", "127.0.0.2"));
   ASSERT_TRUE(WaitForStatus("state Idle"));
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsManage"));
-  EXPECT_EQ(Seam().State().WorkState, wsHalted);
+  EXPECT_EQ(Seam().Work().State(), wsHalted);
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsTelnet"));
   EXPECT_TRUE(Control<QGroupBox>("gbDevInfo")->isVisible());
   EXPECT_TRUE(Control<QGroupBox>("gbDevSel")->isVisible());
@@ -165,8 +165,8 @@ TEST_F(WindowTest, PageChangesFollowTheRules) {
   Control<QTabWidget>("PageControl")->setCurrentWidget(Control<QWidget>("tsManage"));
   Seam().SetTicks(40);
   Seam().TimerTick();
-  EXPECT_EQ(Seam().State().WorkState, wsHalted);
-  EXPECT_EQ(Seam().State().Ticks, 41);
+  EXPECT_EQ(Seam().Work().State(), wsHalted);
+  EXPECT_EQ(Seam().Work().Ticks(), 41);
 }
 
 TEST_F(WindowTest, ScanKeepsTheSettingsPageInFront) {
@@ -201,7 +201,7 @@ TEST_F(WindowTest, TickingPingShowsAndStoresIt) {
   Start(SettingsFile("127.0.0.1", "127.0.0.2"));
   Control<QCheckBox>("cbPing")->click();
   EXPECT_FALSE(Control<QLineEdit>("edPing")->isHidden());
-  EXPECT_EQ(Seam().State().Settings.PingDevices, "true");
+  EXPECT_EQ(Seam().Settings().Settings.PingDevices, "true");
   Control<QCheckBox>("cbStartupScan")->click();
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZexplorer.ini")),
             SettingsFile("127.0.0.1", "127.0.0.2", "true", "100", "2", "true"));

@@ -257,7 +257,7 @@ TEST_F(WindowTest, DeviceTextNeverLeadsOutOfDeviceFiles) {
     ASSERT_EQ(labels.size(), 1);
     EXPECT_TRUE(labels[0]->text().startsWith("File not found -  " + WholePath("DeviceFiles") + "/")) << labels[0]->text().toStdString();
     EXPECT_FALSE(labels[0]->text().contains("..")) << labels[0]->text().toStdString();
-    EXPECT_EQ(Seam().State().Devices.At(0)->DeviceType, type);
+    EXPECT_EQ(Seam().Devices().Devices().At(0)->DeviceType, type);
     window_.reset();
   }
 }

@@ -173,7 +173,7 @@ TEST_F(SafetyTest, AWrongWriteCommunityLeavesReadsWorking) {
   TypeText(writeCommunity, "wrong");
   QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(writeCommunity, &left);
-  ASSERT_EQ(Seam().State().Settings.WriteComm, "wrong");
+  ASSERT_EQ(Seam().Settings().Settings.WriteComm, "wrong");
   QComboBox* mode = Combo(0);
   const size_t before = RequestsTo(capture_, "127.0.0.81").size();
   ChooseInOpenList(mode, 0);
@@ -250,7 +250,7 @@ TEST_F(SafetyTest, WritesAndRefusalsStayInTheEventsList) {
   // beyond the bound let go, the newest last.
   const size_t most = qz::app::TEventLog::kMostEvents;
   for (size_t i = 0; i < most + 50; ++i)
-    Seam().Services().LogDeviceEvent("Hall " + std::to_string(i), QString("Trap %1").arg(i), false);
+    Seam().Messages().LogDeviceEvent("Hall " + std::to_string(i), QString("Trap %1").arg(i), false);
   EXPECT_EQ(list->topLevelItemCount(), 4) << "added at the loop's next turn";
   ASSERT_TRUE(WaitUntil([&] { return list->topLevelItemCount() == static_cast<int>(most); }));
   EXPECT_EQ(list->topLevelItem(0)->text(2), "Trap 50");
@@ -264,7 +264,7 @@ TEST_F(SafetyTest, NoDeviceAfterTheLastIsRemoved) {
   messages_.AnswerWith(QMessageBox::Yes);
   window_->findChild<QAction*>("itmRemoveDevice")->trigger();
   ASSERT_TRUE(WaitForStatus("state Idle"));
-  EXPECT_EQ(Seam().State().Devices.Count(), 0);
+  EXPECT_EQ(Seam().Devices().Devices().Count(), 0);
   EXPECT_EQ(ReadFileBytes(WorkingFile("QZdevices.cfg")), kListHeader);
   const size_t sentAfterScan = capture_.Datagrams().size();
   // The Telnet page shows the device's group too: nothing of the device that went.

@@ -45,9 +45,12 @@ bool WindowTest::WaitForStatus(const QString& text, int timeoutMs) {
 
 bool WindowTest::WaitForWork(const QString& workStatus, int timeoutMs) {
   qsizetype at = -1;
-  // As the window says them in the language it is shown in.
+  // As the window says them in the language it is shown in: the window says
+  // the states, the selected device's work the fill and the halt.
   const auto shown = [](const QString& status) {
-    return QCoreApplication::translate("qz::app::TfrmMain", status.toUtf8().constData());
+    const QByteArray source = status.toUtf8();
+    const QString said = QCoreApplication::translate("qz::app::TfrmMain", source.constData());
+    return said != status ? said : QCoreApplication::translate("TSelectedDeviceWork", source.constData());
   };
   const bool done = WaitUntil(
       [&] {
@@ -67,11 +70,11 @@ void WindowTest::Select(int row) {
 }
 
 bool WindowTest::WaitForHalt(int timeoutMs) {
-  return WaitUntil([&] { return Seam().State().WorkState == app::wsHalted; }, timeoutMs);
+  return WaitUntil([&] { return Seam().Work().State() == app::wsHalted; }, timeoutMs);
 }
 
 void WindowTest::ExpectHaltSaid(const QString& message) {
-  EXPECT_EQ(Seam().State().WorkState, app::wsHalted);
+  EXPECT_EQ(Seam().Work().State(), app::wsHalted);
   EXPECT_EQ(Control<QTabWidget>("PageControl")->currentWidget(), Control<QWidget>("tsManage"));
   const auto* said = Control<QGroupBox>("gbControl")->findChild<QLabel*>("lbHalted");
   ASSERT_NE(said, nullptr);

@@ -19,11 +19,13 @@
 #include "layout.h"
 #include "telnet_client.h"
 #include "window_services.h"
+#include "work_state_machine.h"
 
 namespace qz::app {
 
-TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& layout, TWindowServices& window)
-    : window_(window), lbTelnet(sessionLabel) {
+TConsolePage::TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& layout, const GlobalData& settings,
+                           TWorkStateMachine& work, TOperatorMessages& messages)
+    : settingsInUse_(settings), work_(work), messages_(messages), lbTelnet(sessionLabel) {
   layout.Place(new QLabel(tr("IP address"), page), "Label4", 16, 10, -1, 17);
   edTelnetIP = layout.Place(new TIPEdit(page), "edTelnetIP", 80, 8, 185);
   btTelnet = layout.Place(new QPushButton(tr("Connect"), page), "btTelnet", 546, 12, 86, 25);
@@ -78,8 +80,8 @@ void TConsolePage::ConnectClick() {
   }
   const QString address = edTelnetIP->Text();
   client_->Host = address.toStdString();
-  const TConsoleTerminal terminal = ConsoleTerminalOf(window_.Data().Conf.Value("Console/Terminal"));
-  if (!terminal.Problem.empty()) window_.ShowNotice(CoreText(terminal.Problem));
+  const TConsoleTerminal terminal = ConsoleTerminalOf(settingsInUse_.Conf.Value("Console/Terminal"));
+  if (!terminal.Problem.empty()) messages_.ShowNotice(CoreText(terminal.Problem));
   client_->SetTerminal(terminal.Type);
   mmScreen->SetEmulated(terminal.Emulated);
   mmScreen->ClearScreen();
@@ -95,19 +97,19 @@ void TConsolePage::ConnectClick() {
     // Said where the operator looks, on the page and in the status bar; a
     // box would hide behind the other windows while the page waits for it.
     connecting_ = false;
-    if (window_.Closing()) return;
+    if (work_.Closing()) return;
     const QString why = CoreText(telnet::ErrorWords(error.what()));
     mmScreen->AddLine(tr("Not connected: %1").arg(why));
-    window_.ShowNotice(tr("Telnet to %1: %2").arg(address, why));
+    messages_.ShowNotice(tr("Telnet to %1: %2").arg(address, why));
     ShowSession();
     return;
   } catch (...) {
     connecting_ = false;
-    if (window_.Closing()) return;
+    if (work_.Closing()) return;
     throw;
   }
   connecting_ = false;
-  window_.RequestWork(wsTelnet);
+  work_.Request(wsTelnet);
 }
 
 void TConsolePage::ShowAddress(const QString& selected) {
@@ -126,17 +128,17 @@ void TConsolePage::ShowSession() {
 void TConsolePage::Watch() {
   ShowSession();
   if (client_->Connected()) {
-    window_.SetStatusText(tr("Telnet connected"));
+    messages_.SetStatusText(tr("Telnet connected"));
   } else {
-    window_.SetStatusText(tr("Telnet disconnected"));
-    window_.Data().WorkState = wsIdle;
+    messages_.SetStatusText(tr("Telnet disconnected"));
+    work_.Set(wsIdle);
   }
 }
 
 void TConsolePage::DataAvailable(const std::string& buffer) {
   mmScreen->ShowReceived(buffer);
   if (log_ && log_->write(buffer.data(), static_cast<qint64>(buffer.size())) != static_cast<qint64>(buffer.size())) {
-    window_.ShowNotice(
+    messages_.ShowNotice(
         tr("The session log stopped: %1 (%2)").arg(QDir::toNativeSeparators(log_->fileName()), log_->errorString()));
     StopLog();
   }
@@ -150,7 +152,7 @@ void TConsolePage::Paste(const QString& text) {
   if (!client_->Connected()) return;
   const std::string characters = CharactersOfPaste(text.toStdU16String());
   if (characters.size() > kMostPastedCharacters) {
-    window_.ShowNotice(tr("Not pasted: %1 characters, more than a paste may hold (%2)")
+    messages_.ShowNotice(tr("Not pasted: %1 characters, more than a paste may hold (%2)")
                            .arg(characters.size())
                            .arg(kMostPastedCharacters));
     return;
@@ -176,14 +178,14 @@ void TConsolePage::StartLog(const QString& path) {
   auto file = std::make_unique<QFile>(path);
   // Appended to, so that a log chosen again goes on instead of being lost.
   if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-    window_.ShowNotice(
+    messages_.ShowNotice(
         tr("The session log could not be opened: %1 (%2)").arg(QDir::toNativeSeparators(path), file->errorString()));
     acLog->setChecked(false);
     return;
   }
   log_ = std::move(file);
   acLog->setChecked(true);
-  window_.ShowNotice(tr("Logging the Telnet sessions to %1").arg(QDir::toNativeSeparators(path)), TNotice::Confirmation);
+  messages_.ShowNotice(tr("Logging the Telnet sessions to %1").arg(QDir::toNativeSeparators(path)), TNotice::Confirmation);
 }
 
 void TConsolePage::StopLog() {
@@ -199,7 +201,7 @@ void TConsolePage::Sending(const std::function<void()>& send) {
       // The peer's fault, said on the page as its end of the session is: never a box.
       const QString why = CoreText(telnet::ErrorWords(error.what()));
       mmScreen->AddLine(tr("Not sent: %1").arg(why));
-      window_.ShowNotice(tr("Telnet: %1").arg(why));
+      messages_.ShowNotice(tr("Telnet: %1").arg(why));
       ShowSession();
     }
   });
@@ -208,7 +210,7 @@ void TConsolePage::Sending(const std::function<void()>& send) {
 void TConsolePage::ReaderEnd(const std::string& reason) {
   mmScreen->AddLine(tr("Disconnected: %1").arg(CoreText(telnet::ErrorWords(reason))));
   ShowSession();
-  if (window_.Data().WorkState == wsTelnet) Watch();
+  if (work_.State() == wsTelnet) Watch();
 }
 
 void TConsolePage::Disconnect() {

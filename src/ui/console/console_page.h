@@ -23,13 +23,16 @@ class TTelnetClient;
 namespace qz::app {
 
 class TLayout;
-class TWindowServices;
+class TOperatorMessages;
+class TWorkStateMachine;
+struct GlobalData;
 
 class TConsolePage {
   Q_DECLARE_TR_FUNCTIONS(TConsolePage)
  public:
   // Makes its controls on page; sessionLabel is the status bar's.
-  TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& layout, TWindowServices& window);
+  TConsolePage(QWidget* page, QLabel* sessionLabel, const TLayout& layout, const GlobalData& settings,
+               TWorkStateMachine& work, TOperatorMessages& messages);
   ~TConsolePage();
   TConsolePage(const TConsolePage&) = delete;
   TConsolePage& operator=(const TConsolePage&) = delete;
@@ -65,7 +68,9 @@ class TConsolePage {
   // The open session's address in the status bar, and the page's controls to match.
   void ShowSession();
 
-  TWindowServices& window_;
+  const GlobalData& settingsInUse_;
+  TWorkStateMachine& work_;
+  TOperatorMessages& messages_;
   QLabel* lbTelnet;
   TIPEdit* edTelnetIP;
   QPushButton* btTelnet;

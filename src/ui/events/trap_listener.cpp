@@ -8,6 +8,7 @@
 #include "core_text.h"
 #include "counted_text.h"
 #include "description_file.h"
+#include "device_listing.h"
 #include "event_log.h"
 #include "fleet_watch.h"
 #include "global_data.h"
@@ -16,6 +17,8 @@
 #include "process_hooks.h"
 #include "text.h"
 #include "text_file.h"
+#include "work_state_machine.h"
+#include "window_services.h"
 
 namespace qz::app {
 namespace {
@@ -49,8 +52,18 @@ void TTrapListener::BindTrapPortEarly(const TConfFile& conf) {
   early.Bound = true;
 }
 
-TTrapListener::TTrapListener(TWindowServices& window, TFleetWatch& fleet, QObject* parent)
-    : QObject(parent), window_(window), fleet_(fleet), repolls_(kRefreshTicks * 1000) {}
+TTrapListener::TTrapListener(const GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
+                             TOperatorMessages& messages, TReadingsSink& readings, TTextRule text, TFleetWatch& fleet,
+                             QObject* parent)
+    : QObject(parent),
+      settingsInUse_(settings),
+      devices_(devices),
+      work_(work),
+      messages_(messages),
+      readings_(readings),
+      textRule_(text),
+      fleet_(fleet),
+      repolls_(kRefreshTicks * 1000) {}
 
 TTrapListener::~TTrapListener() = default;
 
@@ -59,10 +72,10 @@ snmp::TTrapCounts TTrapListener::Counts() const { return receiver_ ? receiver_->
 void TTrapListener::Start() {
   receiver_.reset();
   port_ = 0;
-  const TConfFile& conf = window_.Data().Conf;
+  const TConfFile& conf = settingsInUse_.Conf;
   if (conf.Value("Traps/Receive", "1") == "0") return;
   const std::string address = conf.Value("Traps/Address", "0.0.0.0");
-  const auto communities = Communities(conf.Value("Traps/Communities"), window_.Data().Settings.ReadComm);
+  const auto communities = Communities(conf.Value("Traps/Communities"), settingsInUse_.Settings.ReadComm);
   const int32_t configured = ParseInt32Or(conf.Value("Traps/Port"), kUnprivilegedPort);
   const uint16_t fallback = configured > 0 && configured < 65536 ? static_cast<uint16_t>(configured) : kUnprivilegedPort;
   const auto wake = [this] { PostToWindowThread(this, [this] { TakeTraps(); }); };
@@ -90,14 +103,14 @@ void TTrapListener::Start() {
       why162 = early.Taken ? tr("it is bound only at the program's start: restart it")
                            : CoreText(telnet::SocketErrorText(error));
     else
-      window_.ShowNotice(tr("Traps: no port to listen on (UDP 162: %1; UDP %2: %3)")
+      messages_.ShowNotice(tr("Traps: no port to listen on (UDP 162: %1; UDP %2: %3)")
                              .arg(why162)
                              .arg(port)
                              .arg(CoreText(telnet::SocketErrorText(receiver->Error()))));
   }
   ListChanged();
   if (port_ != 0 && port_ != kTrapPort)
-    window_.ShowNotice(tr("Traps: listening on UDP %1, not 162 (%2); the manual's \"Receiving traps\" says how "
+    messages_.ShowNotice(tr("Traps: listening on UDP %1, not 162 (%2); the manual's \"Receiving traps\" says how "
                                "to receive on 162")
                            .arg(port_)
                            .arg(why162),
@@ -107,16 +120,15 @@ void TTrapListener::Start() {
 void TTrapListener::ListChanged() {
   if (!receiver_) return;
   std::vector<std::string> addresses;
-  for (const DeviceRow& device : window_.Data().Devices.Rows()) addresses.push_back(device.Address);
+  for (const DeviceRow& device : devices_.Devices().Rows()) addresses.push_back(device.Address);
   receiver_->SetListedSources(std::move(addresses));
 }
 
 void TTrapListener::TakeTraps() {
   if (!receiver_) return;
-  const GlobalData& data = window_.Data();
   for (const std::string& source : receiver_->TakeRefusedSources()) {
-    const DeviceRow* device = data.Devices.At(data.Devices.RowOf(source));
-    window_.LogDeviceEvent(device ? DeviceLabel(window_.Shown(device->SysName).toStdString(), source)
+    const DeviceRow* device = devices_.Devices().At(devices_.Devices().RowOf(source));
+    messages_.LogDeviceEvent(device ? DeviceLabel(textRule_.Shown(device->SysName).toStdString(), source)
                                   : tr("%1 (unknown)").arg(QString::fromStdString(source)).toStdString(),
                            tr("Trap with a community not accepted ([Traps] Communities of %1): from this address "
                               "they are counted, not listed")
@@ -126,24 +138,24 @@ void TTrapListener::TakeTraps() {
   captions_.clear();  // a description file changed meanwhile is read again
   for (const snmp::TReceivedTrap& received : receiver_->Take()) {
     const snmp::TTrap& trap = received.Trap;
-    const int row = data.Devices.RowOf(received.Source);
-    const DeviceRow* device = data.Devices.At(row);
+    const int row = devices_.Devices().RowOf(received.Source);
+    const DeviceRow* device = devices_.Devices().At(row);
     QString what = tr("Trap %1 (SNMPv%2%3)%4")
-                       .arg(window_.Shown(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
+                       .arg(textRule_.Shown(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
                             trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
                             trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, CaptionsOf(device ? device->DeviceType : "")));
     if (trap.CutOctets > 0) what += tr(" (%1 cut)").arg(CountedText(trap.CutOctets, TCountedNoun::Octet));
     if (!device) {
-      window_.LogDeviceEvent(tr("%1 (unknown)").arg(QString::fromStdString(received.Source)).toStdString(),
+      messages_.LogDeviceEvent(tr("%1 (unknown)").arg(QString::fromStdString(received.Source)).toStdString(),
                              tr("%1 - from a device not in the list").arg(what), false);
       continue;
     }
-    window_.LogDeviceEvent(DeviceLabel(window_.Shown(device->SysName).toStdString(), received.Source), what, false);
+    messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(device->SysName).toStdString(), received.Source), what, false);
     history::TBatch batch;
-    batch.Writes.push_back({{received.Source, window_.Shown(device->SysName).toStdString(), device->DeviceType},
+    batch.Writes.push_back({{received.Source, textRule_.Shown(device->SysName).toStdString(), device->DeviceType},
                             received.AtMs, history::TWriteKind::Trap, snmp::TrapName(trap),
                             BindingsText(trap, CaptionsOf(device->DeviceType)).toStdString(), "ok", {}});
-    window_.RecordHistory(std::move(batch));
+    readings_.RecordHistory(std::move(batch));
     // The state comes from the device itself: it is asked now, or once
     // more at the period's end when it was asked for a trap a moment ago.
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -159,8 +171,8 @@ void TTrapListener::TakeTraps() {
 }
 
 void TTrapListener::Repoll(const std::string& address) {
-  if (address == window_.Data().SelectedIP && window_.HasSelectedDevice())
-    window_.RequestWork(wsRefreshData);
+  if (address == devices_.SelectedAddress() && devices_.HasSelectedDevice())
+    work_.Request(wsRefreshData);
   else
     fleet_.PollSoon(address);
 }
@@ -182,10 +194,10 @@ QString TTrapListener::BindingsText(const snmp::TTrap& trap, const TCaptions& ca
       break;
     }
     const auto caption = captions.find(binding.OID);
-    const QString value = window_.Shown(ShortenedForMessage(binding.Value));
+    const QString value = textRule_.Shown(ShortenedForMessage(binding.Value));
     bindings << (caption == captions.end()
                      ? QString("%1 = %2").arg(QString::fromStdString(binding.OID), value)
-                     : QString("%1 = %2 (%3)").arg(window_.Shown(caption->second), value,
+                     : QString("%1 = %2 (%3)").arg(textRule_.Shown(caption->second), value,
                                                     QString::fromStdString(binding.OID)));
   }
   return bindings.join(", ");

@@ -13,9 +13,15 @@
 #include "conf_file.h"
 #include "trap_receiver.h"
 #include "trap_repolls.h"
-#include "window_services.h"
+#include "text_rule.h"
 
 namespace qz::app {
+
+class TDeviceListing;
+class TOperatorMessages;
+class TReadingsSink;
+class TWorkStateMachine;
+struct GlobalData;
 
 class TFleetWatch;
 
@@ -23,7 +29,9 @@ class TTrapListener : public QObject {
   Q_OBJECT
 
  public:
-  TTrapListener(TWindowServices& window, TFleetWatch& fleet, QObject* parent = nullptr);
+  TTrapListener(const GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
+                TOperatorMessages& messages, TReadingsSink& readings, TTextRule text, TFleetWatch& fleet,
+                QObject* parent = nullptr);
   ~TTrapListener() override;
   // Binds UDP 162 on [Traps] Address of the conf (unless [Traps] Receive
   // is 0) for the listener to take at its start. The program's main calls
@@ -55,7 +63,12 @@ class TTrapListener : public QObject {
   // "Mains A = 1 (1.3.6.1.4.1.98361.3.2.1.0), ..." with the captions of the device's description file.
   QString BindingsText(const snmp::TTrap& trap, const TCaptions& captions) const;
 
-  TWindowServices& window_;
+  const GlobalData& settingsInUse_;
+  TDeviceListing& devices_;
+  TWorkStateMachine& work_;
+  TOperatorMessages& messages_;
+  TReadingsSink& readings_;
+  TTextRule textRule_;
   TFleetWatch& fleet_;
   std::unique_ptr<snmp::TTrapReceiver> receiver_;
   uint16_t port_ = 0;

@@ -1,4 +1,5 @@
 #include "whole_text.h"
+#include "device_listing.h"
 #include "fleet_watch.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@
 #include "settings_file.h"
 #include "text.h"
 #include "text_file.h"
+#include "window_services.h"
 
 namespace qz::app {
 
@@ -125,15 +127,24 @@ QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
   return QIcon(pixmap);
 }
 
-TFleetWatch::TFleetWatch(TWindowServices& window, std::shared_ptr<TDeviceAsking> asking, QObject* parent)
-    : QObject(parent), window_(window), asking_(std::move(asking)) {
+TFleetWatch::TFleetWatch(GlobalData& settings, TDeviceListing& devices, TOperatorMessages& messages,
+                         TReadingsSink& readings, TSettingsChanges& changes, TTextRule text,
+                         std::shared_ptr<TDeviceAsking> asking, QObject* parent)
+    : QObject(parent),
+      settingsInUse_(settings),
+      devices_(devices),
+      messages_(messages),
+      readings_(readings),
+      changes_(changes),
+      textRule_(text),
+      asking_(std::move(asking)) {
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, [this] { StartCycle(); });
   urgentTimer_ = new QTimer(this);
   urgentTimer_->setSingleShot(true);
   connect(urgentTimer_, &QTimer::timeout, this, [this] { StartUrgentCycle(); });
-  notifier_ = new TDesktopNotifier([this](const QString& why) { window_.ShowNotice(why); }, this);
+  notifier_ = new TDesktopNotifier([this](const QString& why) { messages_.ShowNotice(why); }, this);
 }
 
 TFleetWatch::~TFleetWatch() {
@@ -154,13 +165,13 @@ TFleetWatch::~TFleetWatch() {
 }
 
 void TFleetWatch::ApplySettings() {
-  const TFleetSettings settings = FleetSettingsFrom(window_.Data().Conf);
+  const TFleetSettings settings = FleetSettingsFrom(settingsInUse_.Conf);
   if (settings.Confirm != settings_.Confirm) states_ = TFleetStates(settings.Confirm);
   settings_ = settings;
-  limits_ = LimitsFromConf(window_.Data().Conf);
-  window_.Data().Limits = limits_;
+  limits_ = LimitsFromConf(settingsInUse_.Conf);
+  settingsInUse_.Limits = limits_;
   for (const std::string& problem : limits_.Problems())
-    window_.ShowNotice(tr("%1 (QZexplorer.conf): this limit is not used").arg(CoreText(problem)));
+    messages_.ShowNotice(tr("%1 (QZexplorer.conf): this limit is not used").arg(CoreText(problem)));
   ListChanged();
   SetWatching(settings_.Watch);
 }
@@ -168,8 +179,8 @@ void TFleetWatch::ApplySettings() {
 void TFleetWatch::SetWatching(bool on) {
   if (on != settings_.Watch) {
     settings_.Watch = on;
-    window_.Data().Conf.Set("Fleet/Watch", on ? "1" : "0");
-    window_.ConfChanged();
+    settingsInUse_.Conf.Set("Fleet/Watch", on ? "1" : "0");
+    changes_.ConfChanged();
   }
   if (on == watching_) return;
   watching_ = on;
@@ -192,7 +203,7 @@ void TFleetWatch::PollNow() {
 void TFleetWatch::ListChanged() {
   std::vector<TFleetRow> rows;
   std::vector<std::string> addresses;
-  for (const DeviceRow& device : window_.Data().Devices.Rows()) {
+  for (const DeviceRow& device : devices_.Devices().Rows()) {
     const int was = RowOfAddress(device.Address);
     TFleetRow row = was >= 0 && rows_[static_cast<size_t>(was)].Device.DeviceType == device.DeviceType
                         ? rows_[static_cast<size_t>(was)]
@@ -214,9 +225,9 @@ int TFleetWatch::RowOfAddress(const std::string& address) const {
 }
 
 std::string TFleetWatch::Label(const TFleetRow& row) const {
-  const QString name = window_.Shown(row.Device.SysName);
+  const QString name = textRule_.Shown(row.Device.SysName);
   return (name.isEmpty() ? row.Device.Address : name.toStdString()) + " (" +
-         window_.Shown(row.Device.DeviceType).toStdString() + ")";
+         textRule_.Shown(row.Device.DeviceType).toStdString() + ")";
 }
 
 void TFleetWatch::StartCycle() {
@@ -226,10 +237,9 @@ void TFleetWatch::StartCycle() {
     fullCycleDue_ = true;
     return;
   }
-  const GlobalData& data = window_.Data();
   // The device the panel reads is not asked a second time, as long as the
   // panel reads it: its row has the panel's readings.
-  const bool panelReads = !panelAddress_.empty() && panelAddress_ == data.SelectedIP &&
+  const bool panelReads = !panelAddress_.empty() && panelAddress_ == devices_.SelectedAddress() &&
                           QDateTime::currentMSecsSinceEpoch() - panelReadMs_ < 2000LL * settings_.IntervalSeconds;
   std::vector<DeviceRow> devices;
   for (const TFleetRow& row : rows_)
@@ -256,16 +266,15 @@ void TFleetWatch::StartUrgentCycle() {
 
 void TFleetWatch::RunCycle(std::vector<DeviceRow> devices, bool full) {
   auto job = std::make_unique<TJob>();
-  const GlobalData& data = window_.Data();
   for (DeviceRow& device : devices)
     if (IsIPv4Text(device.Address)) job->Devices.push_back(std::move(device));
   job->Full = full;
-  job->Communities = data.Communities();
-  job->TimeoutMs = data.SNMPTimeOutValue;
-  job->Tries = data.RetryCountValue;
-  job->Conf = data.Conf;
+  job->Communities = devices_.Communities();
+  job->TimeoutMs = settingsInUse_.SNMPTimeOutValue;
+  job->Tries = settingsInUse_.RetryCountValue;
+  job->Conf = settingsInUse_.Conf;
   job->Limits = limits_;
-  job->CodePage = data.CodePage;
+  job->CodePage = settingsInUse_.CodePage;
   job->Separator = QLocale().decimalPoint().at(0).toLatin1();
   cycleRunning_ = true;
   {
@@ -319,7 +328,7 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   cycleRunning_ = false;
   ++cyclesDone_;
   if (cycle->SocketError != 0 && cyclesDone_ == 1)
-    window_.ShowNotice(tr("Fleet: no socket to poll from (%1)").arg(CoreText(telnet::SocketErrorText(cycle->SocketError))));
+    messages_.ShowNotice(tr("Fleet: no socket to poll from (%1)").arg(CoreText(telnet::SocketErrorText(cycle->SocketError))));
   TToldChanges told;
   history::TBatch batch;
   for (TPolled& polled : cycle->Polled) {
@@ -329,14 +338,14 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
     TFleetRow& fleetRow = rows_[static_cast<size_t>(row)];
     // A trap told of the change this poll found: it needs no second poll.
     TakePoll(fleetRow, polled.Seen, polled.Reading.At, !cycle->Full && polled.Seen.Answered, told);
-    polled.Reading.Device.Name = window_.Shown(fleetRow.Device.SysName).toStdString();
+    polled.Reading.Device.Name = textRule_.Shown(fleetRow.Device.SysName).toStdString();
     // A copy made here: ThreadSanitizer does not follow the readings from
     // the poll thread through this one to the recorder's (it reports a race
     // on them), and a copy costs a few milliseconds a thousand devices.
     batch.Readings.push_back(history::TReading(polled.Reading));
   }
   // One transaction for the whole cycle.
-  if (!batch.Empty()) window_.RecordHistory(std::move(batch));
+  if (!batch.Empty()) readings_.RecordHistory(std::move(batch));
   NotifyChanges(told);
   ShowTray();
   emit RowsChanged();
@@ -353,21 +362,20 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
 
 void TFleetWatch::TakePanelReading(const TPanelModel& model, bool answered, const std::string& problem) {
   if (!watching_) return;
-  const GlobalData& data = window_.Data();
-  const int row = RowOfAddress(data.SelectedIP);
+  const int row = RowOfAddress(devices_.SelectedAddress());
   if (row < 0) return;
   TFleetRow& fleetRow = rows_[static_cast<size_t>(row)];
-  panelAddress_ = data.SelectedIP;
+  panelAddress_ = devices_.SelectedAddress();
   panelReadMs_ = QDateTime::currentMSecsSinceEpoch();
   DeviceDescription description;
   description.Records = model.Records();
   const TFleetType type = FleetType(fleetRow.Device.DeviceType, description.Records.empty() ? nullptr : &description,
-                                    data.Conf.Value(FleetValuesKey(fleetRow.Device.DeviceType)));
+                                    settingsInUse_.Conf.Value(FleetValuesKey(fleetRow.Device.DeviceType)));
   std::vector<TObjectReading> readings;
   for (size_t record = 0; record < model.Records().size(); ++record) readings.push_back(model.Latest(record));
   TFleetObservation seen = Observe(type, readings, answered, limits_, QLocale().decimalPoint().at(0).toLatin1());
   if (!answered) {
-    const TDeviceAccess access = AccessOf(data.Profiles, data.RememberedProfiles, data.SelectedIP, false);
+    const TDeviceAccess access = devices_.AccessOf(devices_.SelectedAddress(), false);
     seen.NotAsked = !access.Refusal.empty() && !access.ProfileUnusable;
     if (!seen.NotAsked) seen.Refused = access.ProfileUnusable ? access.Refusal : problem;
   }
@@ -402,8 +410,9 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   row.Acknowledged = states_.Acknowledged(address);
   // The first state is no change, but one that needs the operator is told.
   if (firstState && states_.Confirmed(address) && NeedsAttention(row.Mark, row.Acknowledged)) {
-    told.FoundNeedingAttention.push_back(QString("%1: %2").arg(QString::fromStdString(Label(row)), FleetStateText(row)).toStdString());
-    window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address),
+    told.FoundNeedingAttention.push_back(
+        QString("%1: %2").arg(QString::fromStdString(Label(row)), FleetStateText(row)).toStdString());
+    messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(row.Device.SysName).toStdString(), address),
                            tr("Fleet: %1 when first polled").arg(FleetStateText(row)), true);
   }
   // The settings keep the device from being asked: the operator chose
@@ -411,7 +420,7 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   if (!change || change->Now == TFleetMark::NotAsked) return;
   const QString words = ChangeShown(*change);
   const std::string line = QString("%1: %2").arg(QString::fromStdString(Label(row)), words).toStdString();
-  window_.LogDeviceEvent(DeviceLabel(window_.Shown(row.Device.SysName).toStdString(), address), tr("Fleet: %1").arg(words),
+  messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(row.Device.SysName).toStdString(), address), tr("Fleet: %1").arg(words),
                          NeedsAttention(change->Now, false));
   if (!change->Notify) return;
   told.Lines.push_back(line);
@@ -425,13 +434,13 @@ bool TFleetWatch::Acknowledge(int row) {
   if (!states_.Acknowledge(fleetRow.Device.Address)) return false;
   fleetRow.Acknowledged = true;
   const QString mark = FleetMarkName(fleetRow.Mark);
-  window_.LogDeviceEvent(DeviceLabel(window_.Shown(fleetRow.Device.SysName).toStdString(), fleetRow.Device.Address),
+  messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(fleetRow.Device.SysName).toStdString(), fleetRow.Device.Address),
                          tr("Fleet: %1 acknowledged").arg(FleetMarkText(fleetRow.Mark)), false);
   history::TBatch batch;
-  batch.Writes.push_back({{fleetRow.Device.Address, window_.Shown(fleetRow.Device.SysName).toStdString(),
+  batch.Writes.push_back({{fleetRow.Device.Address, textRule_.Shown(fleetRow.Device.SysName).toStdString(),
                            fleetRow.Device.DeviceType},
                           history::NowMs(), history::TWriteKind::Acknowledge, "fleet state", mark.toStdString(), "ok", {}});
-  window_.RecordHistory(std::move(batch));
+  readings_.RecordHistory(std::move(batch));
   ShowTray();
   emit RowsChanged();
   return true;
@@ -444,12 +453,12 @@ void TFleetWatch::RunOnChange(const TFleetRow& row, const TFleetChange& change) 
   // The device's texts as text: no control characters, no page of them.
   constexpr int kMostArgumentChars = 1000;
   arguments << QString::fromStdString(row.Device.Address)
-            << PlainText(window_.Shown(row.Device.SysName), kMostArgumentChars)
-            << PlainText(window_.Shown(row.Device.DeviceType), kMostArgumentChars) << FleetMarkName(change.Now)
+            << PlainText(textRule_.Shown(row.Device.SysName), kMostArgumentChars)
+            << PlainText(textRule_.Shown(row.Device.DeviceType), kMostArgumentChars) << FleetMarkName(change.Now)
             << PlainText(QString::fromStdString(ChangeWords(change)), kMostArgumentChars);
   if (waitingCommands_.size() >= kMostWaitingCommands) {
     if (onChangeDropped_++ == 0)
-      window_.ShowNotice(tr("Fleet: OnChange cannot keep up; changes beyond 64 waiting are not passed to it"));
+      messages_.ShowNotice(tr("Fleet: OnChange cannot keep up; changes beyond 64 waiting are not passed to it"));
     return;
   }
   waitingCommands_.push_back(std::move(arguments));
@@ -467,7 +476,7 @@ void TFleetWatch::StartWaitingCommands() {
     process->setStandardErrorFile(QProcess::nullDevice());
     ++runningCommands_;
     const auto ended = [this, process, program](const QString& problem) {
-      if (!problem.isEmpty()) window_.ShowNotice(tr("Fleet: OnChange %1 %2").arg(program, problem));
+      if (!problem.isEmpty()) messages_.ShowNotice(tr("Fleet: OnChange %1 %2").arg(program, problem));
       process->disconnect();
       process->deleteLater();
       --runningCommands_;

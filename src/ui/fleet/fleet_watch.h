@@ -23,7 +23,7 @@
 #include "device_asking.h"
 #include "fleet_state.h"
 #include "history_types.h"
-#include "window_services.h"
+#include "text_rule.h"
 
 class QIcon;
 class QProcess;
@@ -31,6 +31,12 @@ class QSystemTrayIcon;
 class QTimer;
 
 namespace qz::app {
+
+class TDeviceListing;
+class TOperatorMessages;
+class TReadingsSink;
+class TSettingsChanges;
+struct GlobalData;
 
 class TDesktopNotifier;
 
@@ -75,7 +81,9 @@ class TFleetWatch : public QObject {
 
  public:
   // asking: what the fleet learns of how devices take requests, shared with the panel.
-  TFleetWatch(TWindowServices& window, std::shared_ptr<TDeviceAsking> asking, QObject* parent = nullptr);
+  TFleetWatch(GlobalData& settings, TDeviceListing& devices, TOperatorMessages& messages, TReadingsSink& readings,
+              TSettingsChanges& changes, TTextRule text, std::shared_ptr<TDeviceAsking> asking,
+              QObject* parent = nullptr);
   ~TFleetWatch() override;
   const std::shared_ptr<TDeviceAsking>& Asking() const { return asking_; }
 
@@ -153,7 +161,12 @@ class TFleetWatch : public QObject {
   std::string Label(const TFleetRow& row) const;
   int RowOfAddress(const std::string& address) const;
 
-  TWindowServices& window_;
+  GlobalData& settingsInUse_;
+  TDeviceListing& devices_;
+  TOperatorMessages& messages_;
+  TReadingsSink& readings_;
+  TSettingsChanges& changes_;
+  TTextRule textRule_;
   std::shared_ptr<TDeviceAsking> asking_;
   TFleetSettings settings_;
   TValueLimits limits_;

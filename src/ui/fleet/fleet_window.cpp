@@ -1,4 +1,5 @@
 #include "whole_text.h"
+#include "device_listing.h"
 #include "fleet_window.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include "core_text.h"
 #include "global_data.h"
 #include "settings_file.h"
+#include "work_state_machine.h"
+#include "window_services.h"
 
 namespace qz::app {
 namespace {
@@ -34,8 +37,14 @@ QString TimeText(int64_t ms) {
 
 }  // namespace
 
-TFleetTableModel::TFleetTableModel(const TFleetWatch& watch, TWindowServices& window, QObject* parent)
-    : QAbstractTableModel(parent), watch_(watch), window_(window), rows_(static_cast<int>(watch.Rows().size())) {}
+TFleetTableModel::TFleetTableModel(const TFleetWatch& watch, const GlobalData& settings, const TDeviceListing& devices,
+                                   TTextRule text, QObject* parent)
+    : QAbstractTableModel(parent),
+      watch_(watch),
+      settingsInUse_(settings),
+      devices_(devices),
+      textRule_(text),
+      rows_(static_cast<int>(watch.Rows().size())) {}
 
 int TFleetTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -62,8 +71,8 @@ QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 QString TFleetTableModel::NotFoundText(const TFleetRow& row) const {
-  const auto mark = window_.Data().NotFound.find(row.Device.Address);
-  if (mark == window_.Data().NotFound.end()) return {};
+  const auto mark = devices_.NotFound().find(row.Device.Address);
+  if (mark == devices_.NotFound().end()) return {};
   return QString::fromStdString(NotFoundWords(mark->second, ScanTimeText(std::time(nullptr)), SaidInWindow));
 }
 
@@ -83,38 +92,37 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
     case Address:
       return QString::fromStdString(row.Device.Address);
     case Name:
-      return window_.Shown(row.Device.SysName);
+      return textRule_.Shown(row.Device.SysName);
     case Location:
-      return window_.Shown(row.Device.SysLocation);
+      return textRule_.Shown(row.Device.SysLocation);
     case Type:
-      return window_.Shown(row.Device.DeviceType);
+      return textRule_.Shown(row.Device.DeviceType);
     case Profile: {
-      const GlobalData& data = window_.Data();
-      const TDeviceAccess access = AccessOf(data.Profiles, data.RememberedProfiles, row.Device.Address, false);
+      const TDeviceAccess access = devices_.AccessOf(row.Device.Address, false);
       return access.Refusal.empty() ? QString::fromStdString(access.Profile) : tr("not asked");
     }
     case Alarms: {
       if (!seen) return {};
       QStringList alarms;
-      for (const std::string& led : seen->LitLeds) alarms << window_.Shown(led);
+      for (const std::string& led : seen->LitLeds) alarms << textRule_.Shown(led);
       for (const std::string& led : seen->UnknownLeds)
         alarms << QString::fromStdString(
-            ChangePartWords({TChangePart::TKind::LedUnknown, window_.Shown(led).toStdString(), {}, {}}, SaidInWindow));
+            ChangePartWords({TChangePart::TKind::LedUnknown, textRule_.Shown(led).toStdString(), {}, {}}, SaidInWindow));
       for (const TLimitBreach& breach : seen->OutOfLimits)
-        alarms << window_.Shown(breach.Caption) + " " + QString::fromStdString(breach.Shown);
+        alarms << textRule_.Shown(breach.Caption) + " " + QString::fromStdString(breach.Shown);
       return alarms.join(", ");
     }
     case Values: {
       if (!seen) return {};
       QStringList values;
       for (const TFleetValue& value : seen->Values)
-        values << window_.Shown(value.Caption) + " " + (value.Shown.empty() ? "???" : QString::fromStdString(value.Shown));
+        values << textRule_.Shown(value.Caption) + " " + (value.Shown.empty() ? "???" : QString::fromStdString(value.Shown));
       return values.join("; ");
     }
     case LastAnswer:
       return TimeText(row.LastAnswerMs);
     case Ping:
-      if (!IsFlagSet(window_.Data().Settings.PingDevices) || !row.PingMs.has_value()) return {};
+      if (!IsFlagSet(settingsInUse_.Settings.PingDevices) || !row.PingMs.has_value()) return {};
       return *row.PingMs < 0 ? tr("timeout") : tr("%1 ms").arg(*row.PingMs);
   }
   return {};
@@ -185,11 +193,11 @@ bool TFleetFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
   return false;
 }
 
-TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget* parent)
-    : QWidget(parent, Qt::Window), watch_(watch), window_(window) {
+TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work, TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent)
+    : QWidget(parent, Qt::Window), watch_(watch), settingsInUse_(settings), devices_(devices), work_(work), pages_(pages), changes_(changes), textRule_(text) {
   setObjectName("FleetWindow");
   setWindowTitle(tr("QZ Explorer - Fleet"));
-  model_ = new TFleetTableModel(watch, window, this);
+  model_ = new TFleetTableModel(watch, settings, devices, text, this);
   filter_ = new TFleetFilter(this);
   filter_->setSourceModel(model_);
   filter_->setSortRole(TFleetTableModel::kSortRole);
@@ -280,9 +288,9 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget*
 
 void TFleetWindow::ShowOptionalColumns() {
   // Without credential profiles every device is asked with the settings' SNMPv1.
-  table_->setColumnHidden(TFleetTableModel::Profile, !window_.Data().Profiles.Configured());
+  table_->setColumnHidden(TFleetTableModel::Profile, !settingsInUse_.Profiles.Configured());
   // Without ping there is nothing to show in its column.
-  table_->setColumnHidden(TFleetTableModel::Ping, !IsFlagSet(window_.Data().Settings.PingDevices));
+  table_->setColumnHidden(TFleetTableModel::Ping, !IsFlagSet(settingsInUse_.Settings.PingDevices));
 }
 
 int TFleetWindow::CurrentDeviceRow() const {
@@ -291,7 +299,7 @@ int TFleetWindow::CurrentDeviceRow() const {
 }
 
 void TFleetWindow::PickCurrent() {
-  if (const int row = CurrentDeviceRow(); row >= 0) window_.SelectDevice(row);
+  if (const int row = CurrentDeviceRow(); row >= 0) pages_.SelectDevice(row);
 }
 
 bool TFleetWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -315,7 +323,7 @@ void TFleetWindow::ShowMenu(const QPoint& at) {
   menu.addAction(tr("&Select in the main window"), this, [this] { PickCurrent(); });
   menu.addSeparator();
   const DeviceRow device = fleetRow.Device;
-  menu.addAction(tr("&Remove from list..."), this, [this, device] { window_.RemoveFromList(device); });
+  menu.addAction(tr("&Remove from list..."), this, [this, device] { devices_.Remove(device); });
   menu.exec(table_->viewport()->mapToGlobal(at));
 }
 
@@ -332,9 +340,9 @@ void TFleetWindow::ShowSummary() {
 
 void TFleetWindow::closeEvent(QCloseEvent* event) {
   // Closed by the operator, not with the program: not reopened at the next start.
-  if (!window_.Closing()) {
-    window_.Data().Conf.Set("Fleet/Open", "0");
-    window_.ConfChanged();
+  if (!work_.Closing()) {
+    settingsInUse_.Conf.Set("Fleet/Open", "0");
+    changes_.ConfChanged();
   }
   QWidget::closeEvent(event);
 }

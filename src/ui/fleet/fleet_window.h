@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "fleet_watch.h"
+#include "text_rule.h"
 
 class QCheckBox;
 class QLabel;
@@ -16,6 +17,12 @@ class QPushButton;
 class QTableView;
 
 namespace qz::app {
+
+class TDeviceListing;
+class TSettingsChanges;
+class TWindowPages;
+class TWorkStateMachine;
+struct GlobalData;
 
 class TFleetTableModel : public QAbstractTableModel {
   Q_OBJECT
@@ -26,7 +33,8 @@ class TFleetTableModel : public QAbstractTableModel {
   static constexpr int kSortRole = Qt::UserRole;
   static constexpr int kAttentionRole = Qt::UserRole + 1;
 
-  TFleetTableModel(const TFleetWatch& watch, TWindowServices& window, QObject* parent = nullptr);
+  TFleetTableModel(const TFleetWatch& watch, const GlobalData& settings, const TDeviceListing& devices, TTextRule text,
+                   QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -40,7 +48,9 @@ class TFleetTableModel : public QAbstractTableModel {
   QString NotFoundText(const TFleetRow& row) const;
 
   const TFleetWatch& watch_;
-  TWindowServices& window_;
+  const GlobalData& settingsInUse_;
+  const TDeviceListing& devices_;
+  TTextRule textRule_;
   int rows_ = 0;
 };
 
@@ -65,7 +75,7 @@ class TFleetWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TFleetWindow(TFleetWatch& watch, TWindowServices& window, QWidget* parent = nullptr);
+  TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work, TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,7 +91,12 @@ class TFleetWindow : public QWidget {
   void ShowSummary();
 
   TFleetWatch& watch_;
-  TWindowServices& window_;
+  GlobalData& settingsInUse_;
+  TDeviceListing& devices_;
+  TWorkStateMachine& work_;
+  TWindowPages& pages_;
+  TSettingsChanges& changes_;
+  TTextRule textRule_;
   TFleetTableModel* model_ = nullptr;
   TFleetFilter* filter_ = nullptr;
   QTableView* table_ = nullptr;

@@ -7,10 +7,12 @@
 #include <map>
 
 #include "counted_text.h"
+#include "device_listing.h"
 #include "fleet_watch.h"
 #include "global_data.h"
 #include "process_hooks.h"
 #include "text_file.h"
+#include "window_services.h"
 
 namespace qz::app {
 
@@ -33,8 +35,9 @@ void TakeFleetState(std::vector<TInventoryRow>& rows, const std::vector<TFleetRo
 
 }  // namespace
 
-TInventoryExport::TInventoryExport(TWindowServices& window, const TFleetWatch& fleet, QObject* parent)
-    : QObject(parent), window_(window), fleet_(fleet) {}
+TInventoryExport::TInventoryExport(const GlobalData& settings, const TDeviceListing& devices,
+                                   TOperatorMessages& messages, const TFleetWatch& fleet, QObject* parent)
+    : QObject(parent), settingsInUse_(settings), devices_(devices), messages_(messages), fleet_(fleet) {}
 
 TInventoryExport::~TInventoryExport() {
   stop_ = true;
@@ -60,11 +63,11 @@ void TInventoryExport::Export(const QString& path) {
     // no half-written file, and an older export stays whole.
     const std::string failure = WriteWholeFile(path.toStdString(), json ? InventoryJson(rows) : InventoryCsv(rows));
     if (failure.empty())
-      window_.ShowNotice(tr("Device list exported: %1 to %2").arg(CountedText(rows.size(), TCountedNoun::Device), path) +
+      messages_.ShowNotice(tr("Device list exported: %1 to %2").arg(CountedText(rows.size(), TCountedNoun::Device), path) +
                              UnansweredWords(unanswered),
                          TNotice::Confirmation);
     else
-      window_.ShowNotice(tr("The device list could not be exported to %1: %2")
+      messages_.ShowNotice(tr("The device list could not be exported to %1: %2")
                              .arg(path, QString::fromLocal8Bit(failure.c_str())));
     emit Done(failure.empty());
   });
@@ -73,7 +76,7 @@ void TInventoryExport::Export(const QString& path) {
 void TInventoryExport::CopyAsTable() {
   Read([this](const std::vector<TInventoryRow>& rows, size_t unanswered) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(InventoryTable(rows)));
-    window_.ShowNotice(
+    messages_.ShowNotice(
         tr("Device list copied as a table: %1").arg(CountedText(rows.size(), TCountedNoun::Device)) + UnansweredWords(unanswered),
         TNotice::Confirmation);
     emit Done(true);
@@ -86,11 +89,11 @@ QString TInventoryExport::UnansweredWords(size_t unanswered) {
 
 void TInventoryExport::Read(std::function<void(const std::vector<TInventoryRow>&, size_t unanswered)> take) {
   if (Busy()) return;
-  const GlobalData& data = window_.Data();
-  window_.SetStatusText(tr("Asking %1 for the device list...")
-                            .arg(CountedText(static_cast<uint64_t>(data.Devices.Count()), TCountedNoun::Device)));
-  reader_ = std::thread([this, take = std::move(take), devices = data.Devices.Rows(), conf = data.Conf,
-                         communities = data.Communities(), timeoutMs = data.SNMPTimeOutValue,
+  const GlobalData& data = settingsInUse_;
+  messages_.SetStatusText(tr("Asking %1 for the device list...")
+                            .arg(CountedText(static_cast<uint64_t>(devices_.Devices().Count()), TCountedNoun::Device)));
+  reader_ = std::thread([this, take = std::move(take), devices = devices_.Devices().Rows(), conf = data.Conf,
+                         communities = devices_.Communities(), timeoutMs = data.SNMPTimeOutValue,
                          tries = data.RetryCountValue, asking = fleet_.Asking()] {
     TFleetPoller poller(timeoutMs, tries, snmp::kLanPacing, asking);
     auto rows = std::make_shared<std::vector<TInventoryRow>>(ReadInventory(devices, communities, conf, poller, stop_));

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "inventory.h"
-#include "window_services.h"
 
 namespace qz::app {
+
+class TDeviceListing;
+class TOperatorMessages;
+struct GlobalData;
 
 class TFleetWatch;
 
@@ -23,7 +26,8 @@ class TInventoryExport : public QObject {
   Q_OBJECT
 
  public:
-  TInventoryExport(TWindowServices& window, const TFleetWatch& fleet, QObject* parent = nullptr);
+  TInventoryExport(const GlobalData& settings, const TDeviceListing& devices, TOperatorMessages& messages,
+                   const TFleetWatch& fleet, QObject* parent = nullptr);
   ~TInventoryExport() override;
 
   // Asks where, then exports there.
@@ -43,7 +47,9 @@ class TInventoryExport : public QObject {
   // ", 3 did not answer", or nothing.
   static QString UnansweredWords(size_t unanswered);
 
-  TWindowServices& window_;
+  const GlobalData& settingsInUse_;
+  const TDeviceListing& devices_;
+  TOperatorMessages& messages_;
   const TFleetWatch& fleet_;
   std::thread reader_;
   std::atomic<bool> stop_{false};

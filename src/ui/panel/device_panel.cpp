@@ -16,6 +16,7 @@
 
 #include "core_text.h"
 #include "description_file.h"
+#include "device_listing.h"
 #include "exception_report.h"
 #include "global_data.h"
 #include "history_recorder.h"
@@ -31,6 +32,7 @@
 #include "text_file.h"
 #include "whole_text.h"
 #include "window_services.h"
+#include "work_state_machine.h"
 
 namespace qz::app {
 
@@ -70,11 +72,21 @@ const QString kInvalidValueText = "err";
 
 }  // namespace
 
-TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window,
-                           TDeviceAsking& asking)
-    : window_(window), layout_(layout), info_(info), pass_(asking) {
+TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, const GlobalData& settings,
+                           TDeviceListing& devices, TWorkStateMachine& work, TOperatorMessages& messages,
+                           TReadingsSink& readings, TWindowPages& pages, TTextRule text, TDeviceAsking& asking)
+    : settingsInUse_(settings),
+      devices_(devices),
+      work_(work),
+      messages_(messages),
+      readings_(readings),
+      pages_(pages),
+      textRule_(text),
+      layout_(layout),
+      info_(info),
+      pass_(asking) {
   gbSNMPmib = layout.Group(page, "gbSNMPmib", tr(" SNMP objects "), 8, 8, 337, 185, true);
-  system_ = new TSystemGroup(gbSNMPmib, layout, window, [this](const std::string& oid, bool evenInASilentPass) {
+  system_ = new TSystemGroup(gbSNMPmib, layout, settings, devices, messages, readings, text, [this](const std::string& oid, bool evenInASilentPass) {
     return ReadDeviceObject(oid, evenInASilentPass);
   });
   edSysUpTime = layout.Edit(gbSNMPmib, "edSysUpTime", 80, 120, 241, true);
@@ -85,11 +97,11 @@ TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& 
 }
 
 void TDevicePanel::Fill() {
-  const int row = window_.SelectedRow();
+  const int row = devices_.SelectedRow();
   if (row < 0) return;
-  if (const DeviceRow* device = window_.Data().Devices.At(row)) {
-    info_.Type->setText(window_.Shown(device->DeviceType));
-    info_.LanInterface->setText(window_.Shown(device->LanInterface));
+  if (const DeviceRow* device = devices_.Devices().At(row)) {
+    info_.Type->setText(textRule_.Shown(device->DeviceType));
+    info_.LanInterface->setText(textRule_.Shown(device->LanInterface));
   }
 
   history::TReading reading = StartReading();
@@ -115,10 +127,10 @@ void TDevicePanel::Fill() {
   else
     ShowUpTime(ReadUpTime());
   AddUpTime(reading);
-  if (window_.Closing()) return;
+  if (work_.Closing()) return;
   ProcessParamFile(reading);
   pass_.EndPass();
-  window_.KeepReading(std::move(reading));
+  readings_.KeepReading(std::move(reading));
 }
 
 void TDevicePanel::ShowUpTime(const std::optional<TUpTime>& upTime) {
@@ -147,18 +159,18 @@ void TDevicePanel::Refresh() {
                                    {kSysUpTimeOid, kSysUpTimeOid}),
                             RecordOids(model_.Records(), {RecordKind::Parameter})),
                      {kSysNameOid, kSysLocationOid}));
-  GetDeviceStatus(window_.Data().SelectedIP, reading);
-  GetDeviceMeas(window_.Data().SelectedIP, reading);
+  GetDeviceStatus(devices_.SelectedAddress(), reading);
+  GetDeviceMeas(devices_.SelectedAddress(), reading);
   if (!ReadUpTime())
     ShowNoUpTime(true);
   else
     ShowUpTime(ReadUpTime());
   AddUpTime(reading);
   // A change made on the device, or by another operator, shows within one refresh.
-  GetDeviceParams(window_.Data().SelectedIP);
+  GetDeviceParams(devices_.SelectedAddress());
   system_->ReadTexts(false);
   pass_.EndPass();
-  window_.KeepReading(std::move(reading));
+  readings_.KeepReading(std::move(reading));
 }
 
 bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPass) {
@@ -177,7 +189,7 @@ bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPa
   const bool answered = snmp::NetSnmpGet(read);
   const std::string problem = answered || snmp::SnmpProblem.empty() ? std::string() : read.Host + ": " + snmp::SnmpProblem;
   if (!problem.empty() && std::exchange(problemSaid_, problem) != problem)
-    window_.ShowDeviceNotice(QString::fromStdString(read.Host + ": ") + CoreText(snmp::SnmpProblem));
+    messages_.ShowDeviceNotice(QString::fromStdString(read.Host + ": ") + CoreText(snmp::SnmpProblem));
   if (answered) problemSaid_.clear();
   pass_.Asked(answered, !evenInASilentPass);
   SayLearnt(read.Host);
@@ -187,15 +199,15 @@ bool TDevicePanel::ReadDeviceObject(const std::string& oid, bool evenInASilentPa
 snmp::TSNMPdata TDevicePanel::RequestTo(const std::string& address) const {
   snmp::TSNMPdata read = snmp::SnmpRequest;
   read.Host = address;
-  read.Community = window_.Data().ReadCommunityOf(read.Host);
-  window_.Data().AskWith(read, false);
+  read.Community = devices_.ReadCommunityOf(read.Host);
+  devices_.AskWith(read, false);
   return read;
 }
 
-size_t TDevicePanel::ObjectsPerRequest() const { return TDeviceAsking::PanelObjectsPerRequest(window_.Data().Conf); }
+size_t TDevicePanel::ObjectsPerRequest() const { return TDeviceAsking::PanelObjectsPerRequest(settingsInUse_.Conf); }
 
 void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
-  const snmp::TSNMPdata read = RequestTo(window_.Data().SelectedIP);
+  const snmp::TSNMPdata read = RequestTo(devices_.SelectedAddress());
   pass_.ReadAhead(AddressValue(read.Host), ObjectsPerRequest(), read.TimeOut, read.RetryCount, oids,
                   [&](const std::vector<std::string>& list, std::vector<std::string>& values, int32_t& errorStatus) {
                     return snmp::NetSnmpGetList(read, list, values, errorStatus);
@@ -205,7 +217,7 @@ void TDevicePanel::ReadAhead(const std::vector<std::string>& oids) {
 
 void TDevicePanel::SayLearnt(const std::string& address) {
   if (const std::string why = pass_.TakeLearnt(); !why.empty())
-    window_.ShowDeviceNotice(CoreText(Formatted(kAskedSinglyNotice, {address, why})), TNotice::Confirmation);
+    messages_.ShowDeviceNotice(CoreText(Formatted(kAskedSinglyNotice, {address, why})), TNotice::Confirmation);
 }
 
 void TDevicePanel::ClearPanel() {
@@ -258,15 +270,15 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
   bool readable = false;
   const std::string path = DescriptionPath(&readable);
   if (!readable) {
-    layout_.Label(gbControl, tr("File not found -  %1").arg(FileShown(window_.Shown(path))), 10, 100);
+    layout_.Label(gbControl, tr("File not found -  %1").arg(FileShown(textRule_.Shown(path))), 10, 100);
     return;
   }
   const DeviceDescription description = ParseDeviceDescription(ReadWholeFile(path));
   // The description's positions are as laid out for the window's usual font.
   const auto S = [this](int pixels) { return layout_.S(pixels); };
   if (description.RecordsCut)
-    window_.ShowNotice(tr("%1 holds more than %2 records: only the first %2 are shown")
-                           .arg(FileShown(window_.Shown(path)))
+    messages_.ShowNotice(tr("%1 holds more than %2 records: only the first %2 are shown")
+                           .arg(FileShown(textRule_.Shown(path)))
                            .arg(kMaxDescriptionRecords));
   const std::string descriptionError = description.Error;
   const int32_t parameterCount = description.ParameterCount;
@@ -278,11 +290,11 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
       case RecordKind::StatusLed: {
         auto* led = new TStatusLed(gbDevStatus);
         led->SetStatus(2);
-        led->LedName = window_.Shown(record.Name);
+        led->LedName = textRule_.Shown(record.Name);
         led->OID = QString::fromStdString(record.OID);
         led->setGeometry(S(record.Left), S(record.Top), S(led->width()), S(led->height()));
         led->show();
-        dynLeds_.push_back({led, layout_.Label(gbDevStatus, window_.Shown(record.Name), record.Left + 18, record.Top - 2), index});
+        dynLeds_.push_back({led, layout_.Label(gbDevStatus, textRule_.Shown(record.Name), record.Left + 18, record.Top - 2), index});
         break;
       }
       case RecordKind::MeasuredValue: {
@@ -296,7 +308,7 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
         value->setReadOnly(true);
         value->setFocusPolicy(Qt::ClickFocus);
         value->show();
-        QLabel* caption = layout_.Label(gbMeas, window_.Shown(record.Name), 0, record.Top + 2);
+        QLabel* caption = layout_.Label(gbMeas, textRule_.Shown(record.Name), 0, record.Top + 2);
         caption->move(value->geometry().right() + 1 + S(4), caption->y());
         dynMeas_.push_back({value, caption, index});
         break;
@@ -308,13 +320,13 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
           param.Combo = new TChoiceBox(gbControl);
           param.Combo->setGeometry(S(record.Left), S(record.Top), S(70), S(21));
           param.Combo->setProperty(kTagProperty, record.Index);
-          for (const auto& item : record.Items) param.Combo->addItem(window_.Shown(item));
+          for (const auto& item : record.Items) param.Combo->addItem(textRule_.Shown(item));
           param.Combo->setCurrentIndex(-1);
           QComboBox* combo = param.Combo;
           connect(combo, &QComboBox::activated, this,
                   [this, combo] { Guarded(combo, [&] { WriteParameter(combo); }); });
           param.Combo->show();
-          param.NameLabel = layout_.Label(gbControl, window_.Shown(record.Name), record.Left + 74, record.Top);
+          param.NameLabel = layout_.Label(gbControl, textRule_.Shown(record.Name), record.Left + 74, record.Top);
         }
         dynParams_.push_back(param);
         break;
@@ -325,7 +337,7 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
         if (built != built_) return;
         model_.Take(index, answered, snmp::SnmpResult);
         // Shown as before: without an answer, what the call said.
-        (record.Kind == RecordKind::SerialNumber ? info_.SerialNumber : info_.Firmware)->setText(window_.Shown(snmp::SnmpResult));
+        (record.Kind == RecordKind::SerialNumber ? info_.SerialNumber : info_.Firmware)->setText(textRule_.Shown(snmp::SnmpResult));
         break;
       }
     }
@@ -339,13 +351,13 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
     }
   if (!descriptionError.empty()) throw EConvertError(descriptionError);
   if (parameterCount == 0) BuildNoParameterHint();
-  GetDeviceStatus(window_.Data().SelectedIP, reading);
-  GetDeviceMeas(window_.Data().SelectedIP, reading);
-  GetDeviceParams(window_.Data().SelectedIP);
+  GetDeviceStatus(devices_.SelectedAddress(), reading);
+  GetDeviceMeas(devices_.SelectedAddress(), reading);
+  GetDeviceParams(devices_.SelectedAddress());
 }
 
 std::string TDevicePanel::DescriptionPath(bool* readable) const {
-  const DeviceRow* device = window_.Data().Devices.At(window_.SelectedRow());
+  const DeviceRow* device = devices_.Devices().At(devices_.SelectedRow());
   const std::string type = device ? device->DeviceType : info_.Type->text().toStdString();
   // The type is the device's own text: one that could lead out of
   // DeviceFiles never names a file.
@@ -357,7 +369,7 @@ std::string TDevicePanel::DescriptionPath(bool* readable) const {
 void TDevicePanel::BuildNoParameterHint() {
   layout_.Label(gbControl, tr("No SNMP managed parameters."), 70, 90);
   layout_.Label(gbControl, tr("Refer to device Web page at "), 30, 110);
-  const QString address = QString::fromStdString(window_.Data().SelectedIP);
+  const QString address = QString::fromStdString(devices_.SelectedAddress());
   QLabel* link = layout_.Label(gbControl, "http://" + address, 200, 110);
   link->setObjectName("webLink");
   link->setToolTip(address);
@@ -376,12 +388,12 @@ void TDevicePanel::BuildNoParameterHint() {
 bool TDevicePanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == "webLink")
     if (auto* label = qobject_cast<QLabel*>(watched))
-      Guarded(watched, [&] { window_.OpenWithDesktop(QUrl(label->text())); });
+      Guarded(watched, [&] { pages_.OpenWithDesktop(QUrl(label->text())); });
   return QObject::eventFilter(watched, event);
 }
 
 history::TReading TDevicePanel::StartReading() const {
-  return {window_.SelectedDeviceKey(), history::NowMs(), {}};
+  return {devices_.SelectedKey(), history::NowMs(), {}};
 }
 
 void TDevicePanel::AddSample(history::TReading& reading, size_t record, const QString& shown) const {
@@ -390,7 +402,7 @@ void TDevicePanel::AddSample(history::TReading& reading, size_t record, const QS
   reading.Samples.push_back({described.Kind == RecordKind::StatusLed ? history::TSampleKind::Led
                                                                      : history::TSampleKind::Value,
                              described.OID, latest.Raw, shown.toStdString(), latest.Number,
-                             window_.Shown(described.Name).toStdString()});
+                             textRule_.Shown(described.Name).toStdString()});
 }
 
 void TDevicePanel::AddUpTime(history::TReading& reading) const {
@@ -442,15 +454,15 @@ void TDevicePanel::GetDeviceMeas(const std::string& address, history::TReading& 
     ShowLimit(meas.ValueEdit, record, latest);
     if (notANumber)
       meas.ValueEdit->setToolTip(
-          tr("The device sent %1, not a number").arg(window_.Shown("\"" + ShortenedForMessage(latest.Reply) + "\"")));
+          tr("The device sent %1, not a number").arg(textRule_.Shown("\"" + ShortenedForMessage(latest.Reply) + "\"")));
     AddSample(reading, meas.Record, shown);
     meas.ValueEdit->repaint();
   });
 }
 
 void TDevicePanel::ShowLimit(QLineEdit* box, const DescriptionRecord& record, const TObjectReading& latest) const {
-  const DeviceRow* device = window_.Data().Devices.At(window_.SelectedRow());
-  const TValueLimit* limit = device && latest.Number ? window_.Data().Limits.Find(device->DeviceType, record.Name) : nullptr;
+  const DeviceRow* device = devices_.Devices().At(devices_.SelectedRow());
+  const TValueLimit* limit = device && latest.Number ? settingsInUse_.Limits.Find(device->DeviceType, record.Name) : nullptr;
   const bool outside = limit && limit->Outside(*latest.Number);
   box->setStyleSheet(outside ? kOutsideLimitsStyle : kValueBoxStyle);
   if (outside)
@@ -477,7 +489,7 @@ int TDevicePanel::HeldChoice(const QComboBox* combo, const TObjectReading& readi
 }
 
 void TDevicePanel::WriteParameter(QComboBox* sender) {
-  if (!window_.HasSelectedDevice()) return;
+  if (!devices_.HasSelectedDevice()) return;
   const int k = sender->property(kTagProperty).toInt();
   if (k < 0 || k >= static_cast<int>(dynParams_.size())) return;
   const TDynParam& param = dynParams_[static_cast<size_t>(k)];
@@ -486,12 +498,12 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   const std::string oid = model_.Records()[recordIndex].OID;
   const uint64_t built = built_;
   snmp::TSNMPdata write = snmp::SnmpRequest;
-  write.Host = window_.Data().SelectedIP;
+  write.Host = devices_.SelectedAddress();
   write.OID = oid;
   write.Value = std::to_string(sender->currentIndex());
   write.ValueType = snmp::berInteger;
-  write.Community = window_.Data().Settings.WriteComm;
-  window_.Data().AskWith(write, true);
+  write.Community = settingsInUse_.Settings.WriteComm;
+  devices_.AskWith(write, true);
   std::string failure;
   bool answered = false;
   const int chosenIndex = sender->currentIndex();
@@ -506,28 +518,28 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   // The panel went while the device was asked (another device chosen, the
   // window closing): the write is recorded; its box is no more.
   if (built != built_) {
-    window_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, {});
+    readings_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, {});
     return;
   }
   const TObjectReading& latest = model_.Take(recordIndex, readBack, snmp::SnmpResult);
   const std::string reply = latest.Reply;
   const int held = HeldChoice(sender, latest);
   sender->setCurrentIndex(held);
-  const QString holds = held >= 0 ? sender->currentText() : readBack ? window_.Shown("\"" + reply + "\"") : QString();
+  const QString holds = held >= 0 ? sender->currentText() : readBack ? textRule_.Shown("\"" + reply + "\"") : QString();
   const bool holdsChoice = written && readBack && held == chosenIndex;
   SetFontColor(sender, holdsChoice ? Qt::black : kWrongColor);
   if (!written) {
     if (!answered && readBack) failure = kWriteUnansweredReadsWork;
-    window_.ShowDeviceNotice(tr("%1 not written: %2").arg(name, CoreText(failure)));
+    messages_.ShowDeviceNotice(tr("%1 not written: %2").arg(name, CoreText(failure)));
   } else if (!readBack) {
-    window_.ShowDeviceNotice(tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
+    messages_.ShowDeviceNotice(tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
   } else if (!holdsChoice) {
-    window_.ShowDeviceNotice(tr("%1: the device holds %2, not %3").arg(name, holds, chosen));
+    messages_.ShowDeviceNotice(tr("%1: the device holds %2, not %3").arg(name, holds, chosen));
   } else {
-    window_.ShowDeviceNotice(tr("%1 set to %2").arg(name, chosen), TNotice::Confirmation);
+    messages_.ShowDeviceNotice(tr("%1 set to %2").arg(name, chosen), TNotice::Confirmation);
   }
-  window_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, holds);
-  window_.RequestWork(wsRefreshData);
+  readings_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, holds);
+  work_.Request(wsRefreshData);
 }
 
 std::string TDevicePanel::ReadObject(const char* oid, bool* ok) {
@@ -546,9 +558,9 @@ std::optional<TUpTime> TDevicePanel::ReadUpTime() { return ParseUpTime(ReadObjec
 
 void TDevicePanel::ShowTexts() {
   system_->ShowTexts();
-  if (const DeviceRow* device = window_.Data().Devices.At(window_.SelectedRow())) {
-    info_.Type->setText(window_.Shown(device->DeviceType));
-    info_.LanInterface->setText(window_.Shown(device->LanInterface));
+  if (const DeviceRow* device = devices_.Devices().At(devices_.SelectedRow())) {
+    info_.Type->setText(textRule_.Shown(device->DeviceType));
+    info_.LanInterface->setText(textRule_.Shown(device->LanInterface));
   }
 }
 

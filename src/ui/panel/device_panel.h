@@ -16,6 +16,7 @@
 #include "history_types.h"
 #include "shown_text.h"
 #include "sys_descr.h"
+#include "text_rule.h"
 
 class QComboBox;
 class QGroupBox;
@@ -28,7 +29,12 @@ namespace qz::app {
 
 class TLayout;
 class TSystemGroup;
-class TWindowServices;
+class TDeviceListing;
+class TOperatorMessages;
+class TReadingsSink;
+class TWindowPages;
+class TWorkStateMachine;
+struct GlobalData;
 
 // Why a write went unanswered when reads of the same device are answered.
 inline constexpr char kWriteUnansweredReadsWork[] =
@@ -66,8 +72,9 @@ class TDevicePanel : public QObject {
   Q_DECLARE_TR_FUNCTIONS(TDevicePanel)
  public:
   // Makes its groups on page.
-  TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, TWindowServices& window,
-               TDeviceAsking& asking);
+  TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, const GlobalData& settings,
+               TDeviceListing& devices, TWorkStateMachine& work, TOperatorMessages& messages, TReadingsSink& readings,
+               TWindowPages& pages, TTextRule text, TDeviceAsking& asking);
 
   // A pass is one fill or refresh (or identity check) of the selected
   // device. Once an object of the pass went unanswered the rest of the pass
@@ -147,7 +154,13 @@ class TDevicePanel : public QObject {
   void AddUpTime(history::TReading& reading) const;
 
 
-  TWindowServices& window_;
+  const GlobalData& settingsInUse_;
+  TDeviceListing& devices_;
+  TWorkStateMachine& work_;
+  TOperatorMessages& messages_;
+  TReadingsSink& readings_;
+  TWindowPages& pages_;
+  TTextRule textRule_;
   const TLayout& layout_;
   TDeviceInfoBoxes info_;
   QGroupBox* gbSNMPmib;

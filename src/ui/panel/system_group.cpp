@@ -6,6 +6,7 @@
 
 #include "ber.h"
 #include "core_text.h"
+#include "device_listing.h"
 #include "device_panel.h"
 #include "event_hooks.h"
 #include "exception_report.h"
@@ -29,8 +30,15 @@ std::string DeviceBytes(const QLineEdit* edit) { return edit->property(kDeviceBy
 
 }  // namespace
 
-TSystemGroup::TSystemGroup(QGroupBox* group, const TLayout& layout, TWindowServices& window, TRead read)
-    : QObject(group), window_(window), read_(std::move(read)) {
+TSystemGroup::TSystemGroup(QGroupBox* group, const TLayout& layout, const GlobalData& settings, TDeviceListing& devices,
+                           TOperatorMessages& messages, TReadingsSink& readings, TTextRule text, TRead read)
+    : QObject(group),
+      settingsInUse_(settings),
+      devices_(devices),
+      messages_(messages),
+      readings_(readings),
+      textRule_(text),
+      read_(std::move(read)) {
   name_ = layout.Edit(group, "edSysName", 80, 24, 241);
   location_ = layout.Edit(group, "edSysLocation", 80, 56, 241);
   contact_ = layout.Edit(group, "edSysContact", 80, 88, 241);
@@ -57,7 +65,7 @@ void TSystemGroup::Clear() {
 }
 
 void TSystemGroup::Show(QLineEdit* edit, const std::string& deviceText) {
-  const QString text = window_.Shown(deviceText);
+  const QString text = textRule_.Shown(deviceText);
   edit->setText(text);
   edit->setCursorPosition(0);
   edit->setProperty(kDeviceBytesProperty, QByteArray::fromStdString(deviceText));
@@ -66,7 +74,7 @@ void TSystemGroup::Show(QLineEdit* edit, const std::string& deviceText) {
 }
 
 bool TSystemGroup::IsUnsent(const QLineEdit* edit) const {
-  return edit->isModified() && window_.Typed(edit->text()) != DeviceBytes(edit);
+  return edit->isModified() && textRule_.Typed(edit->text()) != DeviceBytes(edit);
 }
 
 void TSystemGroup::MarkUnsent(QLineEdit* edit) {
@@ -76,8 +84,8 @@ void TSystemGroup::MarkUnsent(QLineEdit* edit) {
 }
 
 void TSystemGroup::ReadTexts(bool fill) {
-  const int row = window_.SelectedRow();
-  const std::string address = window_.Data().SelectedIP;
+  const int row = devices_.SelectedRow();
+  const std::string address = devices_.SelectedAddress();
   bool listChanged = false;
   for (auto [oid, edit, objectName] : {std::tuple{kSysNameOid, name_, "sysName"},
                                        std::tuple{kSysLocationOid, location_, "sysLocation"},
@@ -85,21 +93,20 @@ void TSystemGroup::ReadTexts(bool fill) {
     if (!fill && edit == contact_) continue;
     const bool answered = read_(oid, false);
     // Another device picked while the GET waited: this one's texts are not its.
-    if (window_.Data().SelectedIP != address) return;
+    if (devices_.SelectedAddress() != address) return;
     if (fill || (answered && !IsUnsent(edit))) Show(edit, snmp::SnmpResult);
     // Renamed on the device: the list and its file follow.
     if (!answered || edit == contact_) continue;
-    const DeviceRow* listed = window_.Data().Devices.At(row);
+    const DeviceRow* listed = devices_.Devices().At(row);
     const std::string before = listed ? (edit == name_ ? listed->SysName : listed->SysLocation) : std::string();
-    if (edit == name_ ? window_.Data().Devices.SetSysName(row, snmp::SnmpResult)
-                          : window_.Data().Devices.SetSysLocation(row, snmp::SnmpResult)) {
-      window_.LogEvent(tr("%1 on the device is \"%2\", listed as \"%3\": the list follows")
-                           .arg(objectName, window_.Shown(snmp::SnmpResult), window_.Shown(before)),
+    if (devices_.Rename(row, edit == location_, snmp::SnmpResult)) {
+      messages_.LogEvent(tr("%1 on the device is \"%2\", listed as \"%3\": the list follows")
+                           .arg(objectName, textRule_.Shown(snmp::SnmpResult), textRule_.Shown(before)),
                        false);
       listChanged = true;
     }
   }
-  if (listChanged) window_.DeviceListChanged();
+  if (listChanged) devices_.TextsChanged();
 }
 
 QStringList TSystemGroup::UnsentTexts() const {
@@ -111,23 +118,23 @@ QStringList TSystemGroup::UnsentTexts() const {
 }
 
 void TSystemGroup::DiscardUnsentTexts() {
-  for (const QString& text : UnsentTexts()) window_.ShowDeviceNotice(tr("%1 was not sent: discarded").arg(text));
+  for (const QString& text : UnsentTexts()) messages_.ShowDeviceNotice(tr("%1 was not sent: discarded").arg(text));
 }
 
 void TSystemGroup::Write(QLineEdit* edit, const char* oid, const char* objectName) {
-  if (!window_.HasSelectedDevice()) return;
+  if (!devices_.HasSelectedDevice()) return;
   if (edit->property(kCutProperty).toBool()) {
-    window_.ShowDeviceNotice(tr("%1 not written: the device's text (%2 octets) is longer than the box holds")
+    messages_.ShowDeviceNotice(tr("%1 not written: the device's text (%2 octets) is longer than the box holds")
                    .arg(objectName)
                    .arg(DeviceBytes(edit).size()));
     return;
   }
-  const std::string value = edit->isModified() ? window_.Typed(edit->text()) : DeviceBytes(edit);
+  const std::string value = edit->isModified() ? textRule_.Typed(edit->text()) : DeviceBytes(edit);
   snmp::TSNMPdata write = snmp::SnmpRequest;
-  write.Host = window_.Data().SelectedIP;
+  write.Host = devices_.SelectedAddress();
   write.OID = oid;
-  write.Community = window_.Data().Settings.WriteComm;
-  window_.Data().AskWith(write, true);
+  write.Community = settingsInUse_.Settings.WriteComm;
+  devices_.AskWith(write, true);
   write.Value = value;
   write.ValueType = snmp::berOctetString;
   std::string failure;
@@ -136,22 +143,19 @@ void TSystemGroup::Write(QLineEdit* edit, const char* oid, const char* objectNam
   // never show a name the device does not have.
   if (!snmp::NetSnmpSet(write, &failure, &answered)) {
     if (!answered && read_(oid, true)) failure = kWriteUnansweredReadsWork;
-    window_.ShowDeviceNotice(tr("%1 not written: %2").arg(objectName, CoreText(failure)));
-    window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), failure, {});
+    messages_.ShowDeviceNotice(tr("%1 not written: %2").arg(objectName, CoreText(failure)));
+    readings_.RecordWrite(history::TWriteKind::Rename, objectName, textRule_.Shown(value), failure, {});
     Show(edit, DeviceBytes(edit));
     return;
   }
-  window_.RecordWrite(history::TWriteKind::Rename, objectName, window_.Shown(value), "ok", {});
-  window_.ShowDeviceNotice(tr("%1 written: %2").arg(objectName, window_.Shown(value)), TNotice::Confirmation);
+  readings_.RecordWrite(history::TWriteKind::Rename, objectName, textRule_.Shown(value), "ok", {});
+  messages_.ShowDeviceNotice(tr("%1 written: %2").arg(objectName, textRule_.Shown(value)), TNotice::Confirmation);
   Show(edit, value);
   if (edit == contact_) return;
-  const int row = window_.SelectedRow();
+  const int row = devices_.SelectedRow();
   if (row < 0) return;
-  if (edit == name_)
-    window_.Data().Devices.SetSysName(row, value);
-  else
-    window_.Data().Devices.SetSysLocation(row, value);
-  window_.DeviceListChanged();
+  devices_.Rename(row, edit == location_, value);
+  devices_.TextsChanged();
 }
 
 void TSystemGroup::ShowTexts() {

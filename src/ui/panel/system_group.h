@@ -10,13 +10,18 @@
 #include <QObject>
 #include <QStringList>
 
+#include "text_rule.h"
+
 class QGroupBox;
 class QLineEdit;
 
 namespace qz::app {
 
 class TLayout;
-class TWindowServices;
+class TDeviceListing;
+class TOperatorMessages;
+class TReadingsSink;
+struct GlobalData;
 
 class TSystemGroup : public QObject {
   Q_DECLARE_TR_FUNCTIONS(TSystemGroup)
@@ -26,7 +31,8 @@ class TSystemGroup : public QObject {
   using TRead = std::function<bool(const std::string& oid, bool evenInASilentPass)>;
 
   // Makes its boxes in group.
-  TSystemGroup(QGroupBox* group, const TLayout& layout, TWindowServices& window, TRead read);
+  TSystemGroup(QGroupBox* group, const TLayout& layout, const GlobalData& settings, TDeviceListing& devices,
+               TOperatorMessages& messages, TReadingsSink& readings, TTextRule text, TRead read);
 
   // Reads the name and location, and in a fill the contact, into their boxes.
   void ReadTexts(bool fill);
@@ -48,7 +54,11 @@ class TSystemGroup : public QObject {
   void MarkUnsent(QLineEdit* edit);
   void Write(QLineEdit* edit, const char* oid, const char* objectName);
 
-  TWindowServices& window_;
+  const GlobalData& settingsInUse_;
+  TDeviceListing& devices_;
+  TOperatorMessages& messages_;
+  TReadingsSink& readings_;
+  TTextRule textRule_;
   TRead read_;
   QLineEdit* name_;
   QLineEdit* location_;

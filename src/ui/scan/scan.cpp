@@ -16,6 +16,7 @@
 #include "core_text.h"
 #include "counted_text.h"
 #include "desktop_notifier.h"
+#include "device_listing.h"
 #include "exception_report.h"
 #include "global_data.h"
 #include "net.h"
@@ -25,6 +26,7 @@
 #include "text.h"
 #include "text_file.h"
 #include "window_services.h"
+#include "work_state_machine.h"
 
 namespace qz::app {
 namespace {
@@ -36,16 +38,27 @@ constexpr int kRescanRetryMs = 2000;
 
 }  // namespace
 
-TScan::TScan(TScanControls controls, TWindowServices& window, std::function<bool()> busy)
-    : controls_(controls), window_(window), busy_(std::move(busy)), schedule_(new QTimer(this)),
-      notifier_(new TDesktopNotifier([this](const QString& why) { window_.ShowNotice(why); }, this)) {
+TScan::TScan(TScanControls controls, const GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
+             TOperatorMessages& messages, TWindowPages& pages, TSettingsChanges& changes, TTextRule text,
+             std::function<bool()> busy)
+    : controls_(controls),
+      settingsInUse_(settings),
+      devices_(devices),
+      work_(work),
+      messages_(messages),
+      pages_(pages),
+      changes_(changes),
+      textRule_(text),
+      busy_(std::move(busy)),
+      schedule_(new QTimer(this)),
+      notifier_(new TDesktopNotifier([this](const QString& why) { messages_.ShowNotice(why); }, this)) {
   connect(controls_.Button, &QPushButton::clicked, this, [this] { Guarded(controls_.Button, [&] { ButtonClick(); }); });
   connect(schedule_, &QTimer::timeout, this, [this] { Guarded(this, [&] { RescanWhenFree(); }); });
 }
 
 void TScan::ApplySchedule() {
-  const TRescanPeriod period = RescanPeriod(window_.Data().Conf.Value("Scan/Every"));
-  if (!period.Error.empty()) window_.ShowNotice(QString::fromStdString(period.Error + "; no scheduled rescans"));
+  const TRescanPeriod period = RescanPeriod(settingsInUse_.Conf.Value("Scan/Every"));
+  if (!period.Error.empty()) messages_.ShowNotice(QString::fromStdString(period.Error + "; no scheduled rescans"));
   if (!period.Seconds) {
     schedule_->stop();
     return;
@@ -54,19 +67,19 @@ void TScan::ApplySchedule() {
 }
 
 void TScan::RescanWhenFree() {
-  if (window_.Closing()) return;
+  if (work_.Closing()) return;
   // Never two scans at once, nor a scan beside the fleet's cycle: it waits.
-  if (running_ || window_.Data().WorkState == wsScan || busy_()) {
+  if (running_ || work_.State() == wsScan || busy_()) {
     QTimer::singleShot(kRescanRetryMs, this, [this] { Guarded(this, [&] { RescanWhenFree(); }); });
     return;
   }
-  window_.RereadConf();
+  changes_.RereadConf();
   const TScanRequest request = RequestOfSettings();
   const uint64_t total = ScanAddressCount(ScanRangesOf(request));
   if (total == 0 || total > kUnconfirmedScanAddresses) {
-    window_.ShowNotice(tr("Scheduled rescan skipped: the range %1 to %2 holds %3 addresses")
-                           .arg(QString::fromStdString(window_.Data().Settings.StartIP),
-                                QString::fromStdString(window_.Data().Settings.StopIP))
+    messages_.ShowNotice(tr("Scheduled rescan skipped: the range %1 to %2 holds %3 addresses")
+                           .arg(QString::fromStdString(settingsInUse_.Settings.StartIP),
+                                QString::fromStdString(settingsInUse_.Settings.StopIP))
                            .arg(total));
     return;
   }
@@ -80,7 +93,7 @@ void TScan::RunOnThread(const TScanRequest& request, std::function<void(const TS
   stop_ = false;
   scannedRanges_ = ScanRangesOf(request);
   // Without profiles the scan is the SNMPv1 scan it always was.
-  const TProfileChoice& profiles = window_.Data().Profiles;
+  const TProfileChoice& profiles = settingsInUse_.Profiles;
   std::optional<std::vector<TCredentialProfile>> tried;
   if (profiles.Configured()) tried = profiles.Profiles;
   thread_ = std::thread([this, request, tried, progress = std::move(progress), finish = std::move(finish)] {
@@ -91,27 +104,27 @@ void TScan::RunOnThread(const TScanRequest& request, std::function<void(const TS
 
 TScanRequest TScan::RequestOfSettings() const {
   TScanRequest request;
-  request.Start = window_.Data().StartIPValue;
-  request.Stop = window_.Data().StopIPValue;
-  request.Communities = ScanCommunities(window_.Data().Settings.ReadComm, window_.Data().Conf.Value("Scan/Communities"));
-  request.TimeoutMs = window_.Data().SNMPTimeOutValue;
-  request.Tries = window_.Data().RetryCountValue;
+  request.Start = settingsInUse_.StartIPValue;
+  request.Stop = settingsInUse_.StopIPValue;
+  request.Communities = ScanCommunities(settingsInUse_.Settings.ReadComm, settingsInUse_.Conf.Value("Scan/Communities"));
+  request.TimeoutMs = settingsInUse_.SNMPTimeOutValue;
+  request.Tries = settingsInUse_.RetryCountValue;
   // [Scan] Ranges: what is not a range was said when the scan was asked for.
-  request.MoreRanges = ParseScanRanges(window_.Data().Conf.Value("Scan/Ranges")).Ranges;
+  request.MoreRanges = ParseScanRanges(settingsInUse_.Conf.Value("Scan/Ranges")).Ranges;
   return request;
 }
 
 void TScan::FinishScheduled(const TScanOutcome& outcome) {
   Stop();
   scheduled_ = false;
-  if (window_.Closing()) return;
+  if (work_.Closing()) return;
   if (outcome.SocketError != 0) {
-    window_.ShowNotice(tr("Scheduled rescan could not start: %1")
+    messages_.ShowNotice(tr("Scheduled rescan could not start: %1")
                            .arg(CoreText(telnet::SocketErrorText(outcome.SocketError))));
   } else if (const auto changes = TakeOutcome(outcome); changes && !changes->empty()) {
     const QString words = ChangeWordsShown(*changes);
     notifier_->Notify(tr("QZ Explorer: rescan"), words);
-    window_.ShowNotice(tr("Rescan: %1").arg(words), TNotice::Confirmation);
+    messages_.ShowNotice(tr("Rescan: %1").arg(words), TNotice::Confirmation);
   }
   if (operatorWaits_) {
     operatorWaits_ = false;
@@ -124,11 +137,11 @@ TScan::~TScan() { Stop(); }
 void TScan::ButtonClick() {
   if (controls_.Button->text() == ButtonCaption(false)) {
     controls_.Button->setText(ButtonCaption(true));
-    window_.RequestWork(wsScan);
+    work_.Request(wsScan);
   } else {
     controls_.Button->setText(ButtonCaption(false));
     stop_ = true;
-    window_.RequestWork(wsStopScan);
+    work_.Request(wsStopScan);
   }
 }
 
@@ -137,16 +150,16 @@ void TScan::Start() {
     operatorWaits_ = scheduled_;
     return;
   }
-  window_.RereadConf();
-  if (const auto wrong = ParseScanRanges(window_.Data().Conf.Value("Scan/Ranges")).NotRanges; !wrong.empty())
-    window_.ShowNotice(tr("[Scan] Ranges: \"%1\" is not a range (FIRST-LAST, an address or a block such as "
+  changes_.RereadConf();
+  if (const auto wrong = ParseScanRanges(settingsInUse_.Conf.Value("Scan/Ranges")).NotRanges; !wrong.empty())
+    messages_.ShowNotice(tr("[Scan] Ranges: \"%1\" is not a range (FIRST-LAST, an address or a block such as "
                           "10.0.4.0/22); it is not scanned")
                            .arg(QString::fromStdString(wrong.front())));
   const TScanRequest request = RequestOfSettings();
   const uint64_t total = ScanAddressCount(ScanRangesOf(request));
-  const QString first = QString::fromStdString(window_.Data().Settings.StartIP);
-  const QString last = QString::fromStdString(window_.Data().Settings.StopIP);
-  const QString more = QString::fromStdString(window_.Data().Conf.Value("Scan/Ranges"));
+  const QString first = QString::fromStdString(settingsInUse_.Settings.StartIP);
+  const QString last = QString::fromStdString(settingsInUse_.Settings.StopIP);
+  const QString more = QString::fromStdString(settingsInUse_.Conf.Value("Scan/Ranges"));
   const bool oneRange = request.MoreRanges.empty();
   if (total == 0) {
     // A typing slip in the range must not cost the operator the device list.
@@ -168,12 +181,12 @@ void TScan::Start() {
     controls_.Button->setText(ButtonCaption(false));
     return;
   }
-  window_.EnableControls(false);
+  pages_.EnableControls(false);
   running_ = true;
   controls_.Progress->setValue(0);
-  snmp::SnmpRequest.TimeOut = window_.Data().SNMPTimeOutValue;
-  snmp::SnmpRequest.RetryCount = window_.Data().RetryCountValue;
-  snmp::SnmpRequest.Community = window_.Data().Settings.ReadComm;
+  snmp::SnmpRequest.TimeOut = settingsInUse_.SNMPTimeOutValue;
+  snmp::SnmpRequest.RetryCount = settingsInUse_.RetryCountValue;
+  snmp::SnmpRequest.Community = settingsInUse_.Settings.ReadComm;
 
   ShowProgress({0, static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX)), 0});
   RunOnThread(
@@ -197,14 +210,14 @@ void TScan::Stop() {
 void TScan::Finish(const TScanOutcome& outcome) {
   Stop();
   // Leaving the program in the middle of a scan keeps the file as it was.
-  if (window_.Closing()) return;
+  if (work_.Closing()) return;
   if (outcome.SocketError != 0) {
     // Nothing was asked: the list still holds, with the device that was chosen.
     controls_.Button->setText(ButtonCaption(false));
     controls_.Said->setText(tr("Scan failed"));
     controls_.Progress->setValue(0);
-    window_.EnableControls(true);
-    if (window_.Data().WorkState == wsScan || window_.Data().WorkState == wsStopScan) window_.Data().WorkState = wsIdle;
+    pages_.EnableControls(true);
+    if (work_.State() == wsScan || work_.State() == wsStopScan) work_.Set(wsIdle);
     QMessageBox::warning(controls_.Button->window(), "QZ Explorer",
                          tr("The scan could not start: %1 The device list is kept.")
                              .arg(CoreText(telnet::SocketErrorText(outcome.SocketError)))
@@ -215,21 +228,21 @@ void TScan::Finish(const TScanOutcome& outcome) {
   controls_.Progress->setValue(0);
   const auto changes = TakeOutcome(outcome);
   ShowDeviceCount(outcome.Rows.size());
-  window_.EnableControls(true);
-  if (window_.Data().WorkState == wsScan || window_.Data().WorkState == wsStopScan) window_.Data().WorkState = wsIdle;
+  pages_.EnableControls(true);
+  if (work_.State() == wsScan || work_.State() == wsStopScan) work_.Set(wsIdle);
   // What a scan found is shown at once: the panel of the device chosen, or of the first.
-  if (window_.HasSelectedDevice()) {
-    window_.ShowDevicePage();
-    window_.RequestWork(wsFillData);
+  if (devices_.HasSelectedDevice()) {
+    pages_.ShowDevicePage();
+    work_.Request(wsFillData);
   }
   if (changes) ShowSummary(*changes);
 }
 
 std::optional<std::vector<TListChange>> TScan::TakeOutcome(const TScanOutcome& outcome) {
-  const GlobalData& data = window_.Data();
-  TListAfterScan after = ListAfterScan(data.Listed(), outcome, scannedRanges_, ScanTimeText(std::time(nullptr)),
+  const GlobalData& data = settingsInUse_;
+  TListAfterScan after = ListAfterScan(devices_.Listed(), outcome, scannedRanges_, ScanTimeText(std::time(nullptr)),
                                        data.Settings.ReadComm, false);
-  if (!window_.TakeListed(after.Listed)) return std::nullopt;
+  if (!devices_.TakeListed(after.Listed)) return std::nullopt;
   return std::move(after.Changes);
 }
 
@@ -283,7 +296,7 @@ void TScan::ShowSummary(const std::vector<TListChange>& changes) {
 
 QString TScan::ChangeShown(const TListChange& change) const {
   return QString::fromStdString(
-      ChangeLine(change, SaidInWindow, [this](const std::string& bytes) { return window_.Shown(bytes).toStdString(); }));
+      ChangeLine(change, SaidInWindow, [this](const std::string& bytes) { return textRule_.Shown(bytes).toStdString(); }));
 }
 
 QString TScan::ChangeWordsShown(const std::vector<TListChange>& changes) {
@@ -321,7 +334,7 @@ void TScan::RestorePrevious() {
   if (QMessageBox::question(controls_.Button->window(), "QZ Explorer",
                             tr("Replace the device list (%1) with the previous one (%2)? The list shown now "
                                     "becomes the previous one, so this can be taken back.")
-                                .arg(CountedText(window_.Data().Devices.Rows().size(), TCountedNoun::Device),
+                                .arg(CountedText(devices_.Devices().Rows().size(), TCountedNoun::Device),
                                      CountedText(previousCount, TCountedNoun::Device))) != QMessageBox::Yes)
     return;
   // The lists change places, so that a restore can itself be taken back.
@@ -336,10 +349,10 @@ void TScan::RestorePrevious() {
   }
   bool cut = false;
   const std::vector<DeviceRow> rows = ParseDeviceList(previous.Bytes, &cut);
-  window_.ShowRows(rows);
+  devices_.ShowRows(rows);
   ShowDeviceCount(rows.size());
-  if (cut) window_.WarnListCut(kPreviousDeviceListFileName);
-  if (window_.HasSelectedDevice() && window_.OnDevicePage()) window_.RequestWork(wsFillData);
+  if (cut) devices_.WarnCut(kPreviousDeviceListFileName);
+  if (devices_.HasSelectedDevice() && pages_.OnDevicePage()) work_.Request(wsFillData);
   QMessageBox::information(controls_.Button->window(), "QZ Explorer",
                            tr("Restored the previous device list: %1.").arg(CountedText(rows.size(), TCountedNoun::Device)));
 }

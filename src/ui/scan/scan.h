@@ -21,10 +21,16 @@
 #include "list_after_scan.h"
 #include "network_scan.h"
 #include "settings_page.h"
+#include "text_rule.h"
 
 namespace qz::app {
 
-class TWindowServices;
+class TDeviceListing;
+class TOperatorMessages;
+class TSettingsChanges;
+class TWindowPages;
+class TWorkStateMachine;
+struct GlobalData;
 
 class TScan : public QObject {
   Q_DECLARE_TR_FUNCTIONS(TScan)
@@ -32,7 +38,9 @@ class TScan : public QObject {
   // The scan button's caption: "Scan", or "Stop" while a scan runs or is asked for.
   static QString ButtonCaption(bool scanning) { return scanning ? tr("Stop") : tr("Scan"); }
   // busy: whether other network work runs that a scheduled rescan waits for (the fleet's cycle).
-  TScan(TScanControls controls, TWindowServices& window, std::function<bool()> busy);
+  TScan(TScanControls controls, const GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
+        TOperatorMessages& messages, TWindowPages& pages, TSettingsChanges& changes, TTextRule text,
+        std::function<bool()> busy);
   ~TScan() override;
 
   bool Running() const { return running_; }
@@ -71,7 +79,13 @@ class TScan : public QObject {
   void FinishScheduled(const TScanOutcome& outcome);
 
   TScanControls controls_;
-  TWindowServices& window_;
+  const GlobalData& settingsInUse_;
+  TDeviceListing& devices_;
+  TWorkStateMachine& work_;
+  TOperatorMessages& messages_;
+  TWindowPages& pages_;
+  TSettingsChanges& changes_;
+  TTextRule textRule_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::vector<TAddressRange> scannedRanges_;  // of the scan running or last run

@@ -29,7 +29,9 @@
 
 namespace qz::app {
 
-TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, TWindowServices& window) : window_(window) {
+TSettingsPage::TSettingsPage(QWidget* page, const TLayout& layout, GlobalData& settings, TOperatorMessages& messages,
+                             TSettingsChanges& changes, TTextRule text)
+    : settingsInUse_(settings), messages_(messages), changes_(changes), textRule_(text) {
   gbSysConfig = layout.Group(page, "gbSysConfig", tr(" System configuration "), 8, 8, 617, 209, true);
   gbAuto = layout.Group(gbSysConfig, "gbAuto", tr(" Auto "), 8, 16, 257, 185);
   edStartIP = layout.Place(new TIPEdit(gbAuto), "edStartIP", 56, 24, 122);
@@ -99,26 +101,26 @@ void TSettingsPage::Bind() {
     return [control, handler] { Guarded(control, handler); };
   };
   QObject::connect(edStartIP, &TIPEdit::exited, edStartIP, guarded(edStartIP, [this] {
-    TakeScanAddress(edStartIP, window_.Data().Settings.StartIP, window_.Data().StartIPValue);
+    TakeScanAddress(edStartIP, settingsInUse_.Settings.StartIP, settingsInUse_.StartIPValue);
   }));
   QObject::connect(edStopIP, &TIPEdit::exited, edStopIP, guarded(edStopIP, [this] {
-    TakeScanAddress(edStopIP, window_.Data().Settings.StopIP, window_.Data().StopIPValue);
+    TakeScanAddress(edStopIP, settingsInUse_.Settings.StopIP, settingsInUse_.StopIPValue);
   }));
   QObject::connect(cbStartupScan, &QCheckBox::toggled, cbStartupScan, guarded(cbStartupScan, [this] {
-    window_.Data().Settings.StartupScan = FlagText(cbStartupScan->isChecked());
+    settingsInUse_.Settings.StartupScan = FlagText(cbStartupScan->isChecked());
     Save();
   }));
-  OnExit(edReadComm, guarded(edReadComm, [this] { TakeCommunity(edReadComm, window_.Data().Settings.ReadComm); }));
-  OnExit(edWriteComm, guarded(edWriteComm, [this] { TakeCommunity(edWriteComm, window_.Data().Settings.WriteComm); }));
+  OnExit(edReadComm, guarded(edReadComm, [this] { TakeCommunity(edReadComm, settingsInUse_.Settings.ReadComm); }));
+  OnExit(edWriteComm, guarded(edWriteComm, [this] { TakeCommunity(edWriteComm, settingsInUse_.Settings.WriteComm); }));
   // A number field is taken only when it converts, so the file never gets a
   // number line that would stop the next start-up.
   OnExit(edSNMPTimeOut, guarded(edSNMPTimeOut, [this] {
-    window_.Data().SNMPTimeOutValue = TakeNumber(edSNMPTimeOut, window_.Data().Settings.SNMPTimeOut, kSnmpTimeOutRange);
+    settingsInUse_.SNMPTimeOutValue = TakeNumber(edSNMPTimeOut, settingsInUse_.Settings.SNMPTimeOut, kSnmpTimeOutRange);
     Save();
   }));
   OnExit(edPingTimeOut, guarded(edPingTimeOut, [this] {
-    window_.Data().PingTimeOutValue = TakeNumber(edPingTimeOut, window_.Data().Settings.PingTimeOut, kPingTimeOutRange);
-    window_.PingTimeoutChanged();
+    settingsInUse_.PingTimeOutValue = TakeNumber(edPingTimeOut, settingsInUse_.Settings.PingTimeOut, kPingTimeOutRange);
+    changes_.PingTimeoutChanged();
     Save();
   }));
   for (QLineEdit* edit : {edSNMPTimeOut, edPingTimeOut})
@@ -129,21 +131,21 @@ void TSettingsPage::Bind() {
   QObject::connect(cbPing, &QCheckBox::toggled, cbPing, guarded(cbPing, [this] { PingTicked(); }));
   QObject::connect(btProfiles, &QPushButton::clicked, btProfiles, guarded(btProfiles, [this] { EditProfiles(); }));
   QObject::connect(seRetryCount, &QSpinBox::valueChanged, seRetryCount, guarded(seRetryCount, [this] {
-    window_.Data().RetryCountValue = seRetryCount->value();
-    window_.Data().Settings.RetryCount = std::to_string(window_.Data().RetryCountValue);
+    settingsInUse_.RetryCountValue = seRetryCount->value();
+    settingsInUse_.Settings.RetryCount = std::to_string(settingsInUse_.RetryCountValue);
     Save();
   }));
   QObject::connect(btSaveSettings, &QPushButton::clicked, btSaveSettings, guarded(btSaveSettings, [this] { Save(); }));
 }
 
 void TSettingsPage::ShowSettings() {
-  GlobalData& data = window_.Data();
+  GlobalData& data = settingsInUse_;
   const TIniRecord& s = data.Settings;
   edStartIP->SetText(QString::fromStdString(s.StartIP));
   edStopIP->SetText(QString::fromStdString(s.StopIP));
   cbStartupScan->setChecked(IsFlagSet(s.StartupScan));
-  edReadComm->setText(window_.Shown(s.ReadComm));
-  edWriteComm->setText(window_.Shown(s.WriteComm));
+  edReadComm->setText(textRule_.Shown(s.ReadComm));
+  edWriteComm->setText(textRule_.Shown(s.WriteComm));
   cbCodePage->setCurrentText(CodePageName(data.CodePage));
   cbLanguage->setCurrentIndex(
       cbLanguage->findData(LanguageSettingText(ParseLanguageSetting(data.Conf.Value(kInterfaceLanguageKey)))));
@@ -160,7 +162,7 @@ void TSettingsPage::ShowSettings() {
 }
 
 void TSettingsPage::ShowMoreRanges() {
-  const std::string listed = Trimmed(window_.Data().Conf.Value("Scan/Ranges"), " \t");
+  const std::string listed = Trimmed(settingsInUse_.Conf.Value("Scan/Ranges"), " \t");
   const TScanRanges ranges = ParseScanRanges(listed);
   const size_t count = ranges.Ranges.size() + ranges.NotRanges.size();
   lbMoreRanges->setText(count == 0 ? QString() : tr("+ %1 more").arg(count));
@@ -170,9 +172,9 @@ void TSettingsPage::ShowMoreRanges() {
 }
 
 void TSettingsPage::ShowCommunities() {
-  for (auto [edit, bytes] : {std::pair{edReadComm, &window_.Data().Settings.ReadComm},
-                             std::pair{edWriteComm, &window_.Data().Settings.WriteComm}})
-    if (!edit->isModified()) edit->setText(window_.Shown(*bytes));
+  for (auto [edit, bytes] : {std::pair{edReadComm, &settingsInUse_.Settings.ReadComm},
+                             std::pair{edWriteComm, &settingsInUse_.Settings.WriteComm}})
+    if (!edit->isModified()) edit->setText(textRule_.Shown(*bytes));
 }
 
 void TSettingsPage::Enable(bool enabled) {
@@ -189,7 +191,7 @@ void TSettingsPage::ShowFirstStartHint(bool shown) { lbFirstStart->setVisible(sh
 void TSettingsPage::ShowConfiguration() { gbSysConfig->show(); }
 
 void TSettingsPage::ShowProfiles() {
-  const TProfileChoice& choice = window_.Data().Profiles;
+  const TProfileChoice& choice = settingsInUse_.Profiles;
   QStringList names;
   for (const TCredentialProfile& profile : choice.Profiles) names << QString::fromStdString(profile.Name);
   edProfiles->setText(choice.V3Only ? tr("%1 (SNMPv3 only)").arg(names.join(", ")) : names.join(", "));
@@ -197,19 +199,19 @@ void TSettingsPage::ShowProfiles() {
 }
 
 void TSettingsPage::EditProfiles() {
-  GlobalData& data = window_.Data();
+  GlobalData& data = settingsInUse_;
   std::string why;
   const TConfFile secrets = ReadSecretsFile(data.Conf, why);
   // Its secrets would be lost: the file is put right first.
   if (!why.empty()) {
-    window_.ShowNotice(tr("%1; put it right before editing the profiles").arg(CoreText(why)));
+    messages_.ShowNotice(tr("%1; put it right before editing the profiles").arg(CoreText(why)));
     return;
   }
   auto* dialog = new TProfilesDialog(btProfiles->window(), ListedProfiles(data.Conf, secrets), data.Profiles.V3Only,
                                      FileShown(QString::fromStdString(SecretsFilePath(data.Conf))));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->Check = [this, secrets](const std::vector<TCredentialProfile>& profiles, bool v3Only) {
-    const GlobalData& state = window_.Data();
+    const GlobalData& state = settingsInUse_;
     TConfFile conf = state.Conf;
     TConfFile kept = secrets;
     StoreProfiles(profiles, v3Only, conf, kept);
@@ -222,15 +224,15 @@ void TSettingsPage::EditProfiles() {
 }
 
 void TSettingsPage::KeepProfiles(const std::vector<TCredentialProfile>& profiles, bool v3Only, TConfFile secrets) {
-  GlobalData& data = window_.Data();
+  GlobalData& data = settingsInUse_;
   const TConfFile secretsRead = secrets;
   StoreProfiles(profiles, v3Only, data.Conf, secrets);
   const std::string path = SecretsFilePath(data.Conf);
   // A new file is its owner's alone; one others may read is never edited.
   if (const std::string failure = WriteConfChanges(path, secretsRead, secrets).Failure; !failure.empty())
-    window_.ShowNotice(tr("The profiles' secrets could not be written to %1: %2")
+    messages_.ShowNotice(tr("The profiles' secrets could not be written to %1: %2")
                            .arg(FileShown(QString::fromStdString(path)), QString::fromLocal8Bit(failure.c_str())));
-  window_.ProfilesChanged();
+  changes_.ProfilesChanged();
   ShowProfiles();
 }
 
@@ -245,7 +247,7 @@ void TSettingsPage::UntickPing() {
   cbPing->setChecked(false);
 }
 
-void TSettingsPage::Save() { SaveSettingsFile(kSettingsFileName, window_.Data().Settings); }
+void TSettingsPage::Save() { SaveSettingsFile(kSettingsFileName, settingsInUse_.Settings); }
 
 void TSettingsPage::TakeScanAddress(TIPEdit* edit, std::string& field, uint32_t& value) {
   const std::string text = edit->Text().toStdString();
@@ -267,7 +269,7 @@ int32_t TSettingsPage::TakeNumber(QLineEdit* edit, std::string& field, TNumberRa
 }
 
 std::string TSettingsPage::BytesOf(const QLineEdit* edit, const std::string& original) const {
-  return edit->isModified() ? window_.Typed(edit->text()) : original;
+  return edit->isModified() ? textRule_.Typed(edit->text()) : original;
 }
 
 void TSettingsPage::TakeCommunity(QLineEdit* edit, std::string& field) {
@@ -277,25 +279,25 @@ void TSettingsPage::TakeCommunity(QLineEdit* edit, std::string& field) {
 }
 
 void TSettingsPage::CodePageChosen() {
-  GlobalData& data = window_.Data();
+  GlobalData& data = settingsInUse_;
   data.CodePage = CodePageNamed(cbCodePage->currentText().toStdString()).value_or(TCodePage::Latin1);
   data.Conf.Set(kCodePageKey, CodePageName(data.CodePage));
-  window_.CodePageChanged();
+  changes_.CodePageChanged();
 }
 
 void TSettingsPage::LanguageChosen() {
   const std::string chosen = cbLanguage->currentData().toString().toStdString();
-  GlobalData& data = window_.Data();
+  GlobalData& data = settingsInUse_;
   if (LanguageSettingText(ParseLanguageSetting(data.Conf.Value(kInterfaceLanguageKey))) == chosen) return;
   data.Conf.Set(kInterfaceLanguageKey, chosen);
-  window_.ConfChanged();
-  window_.ShowNotice(tr("The interface language changes at the next start"), TNotice::Confirmation);
+  changes_.ConfChanged();
+  messages_.ShowNotice(tr("The interface language changes at the next start"), TNotice::Confirmation);
 }
 
 void TSettingsPage::PingTicked() {
-  window_.Data().Settings.PingDevices = FlagText(cbPing->isChecked());
+  settingsInUse_.Settings.PingDevices = FlagText(cbPing->isChecked());
   Save();
-  window_.PingSwitched(cbPing->isChecked());
+  changes_.PingSwitched(cbPing->isChecked());
 }
 
 }  // namespace qz::app

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "credential_profiles.h"
+#include "text_rule.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,9 @@ class TIPEdit;
 namespace qz::app {
 
 class TLayout;
-class TWindowServices;
+class TOperatorMessages;
+class TSettingsChanges;
+struct GlobalData;
 struct TNumberRange;
 
 // The scan's controls on the page.
@@ -38,7 +41,8 @@ struct TScanControls {
 class TSettingsPage {
   Q_DECLARE_TR_FUNCTIONS(TSettingsPage)
  public:
-  TSettingsPage(QWidget* page, const TLayout& layout, TWindowServices& window);
+  TSettingsPage(QWidget* page, const TLayout& layout, GlobalData& settings, TOperatorMessages& messages,
+                TSettingsChanges& changes, TTextRule text);
   TSettingsPage(const TSettingsPage&) = delete;
   TSettingsPage& operator=(const TSettingsPage&) = delete;
 
@@ -81,7 +85,10 @@ class TSettingsPage {
   void EditProfiles();
   void KeepProfiles(const std::vector<TCredentialProfile>& profiles, bool v3Only, TConfFile secrets);
 
-  TWindowServices& window_;
+  GlobalData& settingsInUse_;
+  TOperatorMessages& messages_;
+  TSettingsChanges& changes_;
+  TTextRule textRule_;
   QGroupBox* gbSysConfig;
   QGroupBox* gbAuto;
   TIPEdit* edStartIP;

@@ -166,8 +166,9 @@ class ConsoleTest : public WindowTest {
   }
   // The window saw the connection closed: button "Connect", work state idle.
   bool WaitForConsoleIdle() {
-    return WaitUntil(
-        [&] { return Control<QPushButton>("btTelnet")->text() == "Connect" && Seam().State().WorkState == qz::app::wsIdle; });
+    return WaitUntil([&] {
+      return Control<QPushButton>("btTelnet")->text() == "Connect" && Seam().Work().State() == qz::app::wsIdle;
+    });
   }
   // The session ended by the server: the page may show it closed a turn of
   // the loop before the reader's last word arrives, so both are waited for,
@@ -175,7 +176,7 @@ class ConsoleTest : public WindowTest {
   bool WaitForEndSaying(const QString& line) {
     return WaitUntil([&] {
       const QStringList lines = Control<TConsoleScreen>("mmScreen")->Lines();
-      return Control<QPushButton>("btTelnet")->text() == "Connect" && Seam().State().WorkState == qz::app::wsIdle &&
+      return Control<QPushButton>("btTelnet")->text() == "Connect" && Seam().Work().State() == qz::app::wsIdle &&
              lines.sliced(std::max<qsizetype>(0, lines.size() - 3)).contains(line);
     });
   }

@@ -329,7 +329,7 @@ TEST_F(FleetTest, TheWindowOpensAsItWasLeftAndEnterSelectsTheRow) {
   table->setCurrentIndex(table->model()->index(0, 0));
   QTest::keyClick(table, Qt::Key_Return);
   ASSERT_TRUE(WaitForWork("state Fill data"));
-  EXPECT_EQ(Seam().State().SelectedIP, "127.0.0.246");
+  EXPECT_EQ(Seam().Devices().SelectedAddress(), "127.0.0.246");
   EXPECT_EQ(Control<QComboBox>("cbSysName")->currentText(), "Rack 3");
   // Minimised, the Fleet and Events windows come back when asked for.
   window_->findChild<QAction*>("itmEvents")->trigger();

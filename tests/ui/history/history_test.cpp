@@ -437,7 +437,7 @@ TEST_F(HistoryTest, AZoomedPlotLoadsWhatItShowsInFullAndHomeGoesBack) {
 // session's lines.
 TEST_F(HistoryTest, TheEventsListComesBackAfterARestart) {
   // As the fleet and the trap listener tell the window.
-  const auto services = [&]() -> qz::app::TWindowServices& { return Seam().Services(); };
+  const auto services = [&]() -> qz::app::TOperatorMessages& { return Seam().Messages(); };
   Open();
   services().LogDeviceEvent("Hall 2 (127.0.0.14)", "no answer", true);
   services().LogDeviceEvent("Hall 2 (127.0.0.14)", "no answer", true);

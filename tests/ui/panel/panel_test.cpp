@@ -151,7 +151,7 @@ TEST_F(PanelTest, ChoosingAnItemWritesIt) {
   EXPECT_EQ(SnmpGetText("127.0.0.51", "1.3.6.1.4.1.98361.2.4.1.0"), "1");
   EXPECT_EQ(Combo(0)->currentText(), "On");
   EXPECT_EQ(FontColor(Combo(0)), QColor(Qt::black));
-  EXPECT_EQ(Seam().State().WorkState, qz::app::wsRefreshData);
+  EXPECT_EQ(Seam().Work().State(), qz::app::wsRefreshData);
   EXPECT_EQ(Control<QLabel>("lbNotice")->text(), "Mode set to On");
   // The focus stays where the operator was.
   EXPECT_EQ(window_->focusWidget(), Combo(0));

@@ -144,7 +144,7 @@ TEST_F(CommunitiesWindowTest, TheCommunityADeviceAnsweredIsWhatThePanelAsksItWit
   if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
   WriteFileBytes(WorkingFile("QZexplorer.conf"), "[Scan]\r\nRanges = 127.0.0.196\r\nCommunities = public, site7\r\n");
   Start(SettingsFile("127.0.0.194", "127.0.0.195", "true", "200", "1"), std::nullopt, true);
-  ASSERT_TRUE(WaitUntil([&] { return Seam().State().Devices.Count() == 2 && !Seam().Scan().Running(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return Seam().Devices().Devices().Count() == 2 && !Seam().Scan().Running(); }, 15000));
   ASSERT_TRUE(WaitForWork("state Fill data"));
   const std::string remembered = ReadFileBytes(WorkingFile("QZcommunities.cfg"));
   EXPECT_EQ(remembered.substr(remembered.find('\n') + 1), "127.0.0.196\tsite7\r\n");

@@ -84,7 +84,7 @@ TEST_F(ProfilesWindowTest, ADeviceFoundWithItsProfileIsReadAndWrittenWithItAlone
   if (!capture.Unavailable().empty()) GTEST_SKIP() << capture.Unavailable();
   WriteProfiles();
   Start(SettingsFile("127.0.0.131", "127.0.0.133", "true", "200", "1"), std::nullopt, true);
-  ASSERT_TRUE(WaitUntil([&] { return Seam().State().Devices.Count() == 2 && !Seam().Scan().Running(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return Seam().Devices().Devices().Count() == 2 && !Seam().Scan().Running(); }, 15000));
   ASSERT_TRUE(WaitForWork("state Fill data"));
   const std::string remembered = ReadFileBytes(WorkingFile("QZprofiles.cfg"));
   EXPECT_EQ(remembered.substr(remembered.find('\n') + 1), "127.0.0.133\tsite\r\n");
@@ -214,6 +214,6 @@ TEST_F(ProfilesWindowTest, TheSettingsPageKeepsProfilesAndTheirSecretsApart) {
             std::filesystem::perms::none);
   EXPECT_EQ(Control<QLineEdit>("edProfiles")->text(), "v1, site");
   EXPECT_EQ(FleetProfiles(), (std::map<std::string, std::string>{{"127.0.0.133", "v1"}}));
-  ASSERT_NE(Seam().State().Profiles.Named("site"), nullptr);
-  EXPECT_EQ(Seam().State().Profiles.Named("site")->User.Auth, qz::snmp::TAuthProtocol::Sha512);
+  ASSERT_NE(Seam().Settings().Profiles.Named("site"), nullptr);
+  EXPECT_EQ(Seam().Settings().Profiles.Named("site")->User.Auth, qz::snmp::TAuthProtocol::Sha512);
 }
