@@ -1,4 +1,4 @@
-#include "history_store.h"
+#include "history_queries.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,13 +28,7 @@ const char* KindName(TSampleKind kind) {
 
 }  // namespace
 
-THistoryStore::THistoryStore(TStoreSettings settings) : db_(std::move(settings)) {
-  db_.OnClose = [this] { writer_.ForgetWhatWasWritten(); };
-}
-
-THistoryStore::~THistoryStore() { db_.Close(); }
-
-std::vector<TDeviceKey> THistoryStore::Devices() {
+std::vector<TDeviceKey> THistoryQueries::Devices() {
   std::vector<TDeviceKey> devices;
   QSqlQuery query(db_.Database());
   if (!query.exec("SELECT address, name, type FROM device ORDER BY address, name, type")) return devices;
@@ -44,7 +38,7 @@ std::vector<TDeviceKey> THistoryStore::Devices() {
   return devices;
 }
 
-std::pair<int64_t, int64_t> THistoryStore::Extent(const TDeviceKey& device) {
+std::pair<int64_t, int64_t> THistoryQueries::Extent(const TDeviceKey& device) {
   const long long id = db_.DeviceId(device, false);
   int64_t first = 0, last = 0;
   const char* const spans[] = {
@@ -64,7 +58,7 @@ std::pair<int64_t, int64_t> THistoryStore::Extent(const TDeviceKey& device) {
   return {first, last};
 }
 
-std::vector<TSeriesName> THistoryStore::Objects(const TDeviceKey& device, TSampleKind kind) {
+std::vector<TSeriesName> THistoryQueries::Objects(const TDeviceKey& device, TSampleKind kind) {
   std::vector<TSeriesName> objects;
   const long long id = db_.DeviceId(device, false);
   QSqlQuery query(db_.Database());
@@ -79,7 +73,7 @@ std::vector<TSeriesName> THistoryStore::Objects(const TDeviceKey& device, TSampl
   return objects;
 }
 
-std::vector<TPoint> THistoryStore::Series(const TDeviceKey& device, TSampleKind kind, const std::string& object,
+std::vector<TPoint> THistoryQueries::Series(const TDeviceKey& device, TSampleKind kind, const std::string& object,
                                           int64_t from, int64_t to) {
   std::vector<TPoint> points;
   const long long id = db_.DeviceId(device, false);
@@ -120,7 +114,7 @@ QString ColumnOf(const QString& time, int64_t from, int64_t to, int columns) {
 
 }  // namespace
 
-std::vector<TBucket> THistoryStore::QueryBuckets(const QString& statement, const QVariantList& values) {
+std::vector<TBucket> THistoryQueries::QueryBuckets(const QString& statement, const QVariantList& values) {
   QSqlQuery query(db_.Database());
   query.setForwardOnly(true);
   query.prepare(statement);
@@ -131,14 +125,14 @@ std::vector<TBucket> THistoryStore::QueryBuckets(const QString& statement, const
 // The rollup whose slots fit a plot's columns (each column a slot or more,
 // so that they give it exactly enough): the hours, the ten minutes where
 // the history has them, or none (the plot reads the rows themselves).
-const TRollupTables* THistoryStore::RollupFor(int64_t from, int64_t to, int columns) const {
+const TRollupTables* THistoryQueries::RollupFor(int64_t from, int64_t to, int columns) const {
   const int64_t column = (to - from + 1) / std::max(columns, 1);
   if (column >= kRollupTables[0].Ms) return &kRollupTables[0];
   if (column >= kRollupTables[1].Ms && from >= db_.FineRollupsFrom()) return &kRollupTables[1];
   return nullptr;
 }
 
-std::vector<TBucket> THistoryStore::Buckets(const TDeviceKey& device, TSampleKind kind, const std::string& object,
+std::vector<TBucket> THistoryQueries::Buckets(const TDeviceKey& device, TSampleKind kind, const std::string& object,
                                             int64_t from, int64_t to, int columns) {
   const QVariant id = db_.DeviceId(device, false);
   if (const TRollupTables* rollup = RollupFor(from, to, columns))
@@ -155,7 +149,7 @@ std::vector<TBucket> THistoryStore::Buckets(const TDeviceKey& device, TSampleKin
                        static_cast<qlonglong>(to)});
 }
 
-std::vector<TBucket> THistoryStore::PingBuckets(const TDeviceKey& device, int64_t from, int64_t to, int columns) {
+std::vector<TBucket> THistoryQueries::PingBuckets(const TDeviceKey& device, int64_t from, int64_t to, int columns) {
   const qlonglong id = db_.DeviceId(device, false);
   if (const TRollupTables* rollup = RollupFor(from, to, columns))
     return QueryBuckets(QString("SELECT %1 AS c, MIN(first_at), MAX(last_at), MIN(low), MAX(high), SUM(pings), "
@@ -170,7 +164,7 @@ std::vector<TBucket> THistoryStore::PingBuckets(const TDeviceKey& device, int64_
                       {id, static_cast<qlonglong>(from), static_cast<qlonglong>(to)});
 }
 
-std::vector<TPoint> THistoryStore::Pings(const TDeviceKey& device, int64_t from, int64_t to) {
+std::vector<TPoint> THistoryQueries::Pings(const TDeviceKey& device, int64_t from, int64_t to) {
   std::vector<TPoint> points;
   QSqlQuery query(db_.Database());
   query.setForwardOnly(true);
@@ -185,7 +179,7 @@ std::vector<TPoint> THistoryStore::Pings(const TDeviceKey& device, int64_t from,
   return points;
 }
 
-std::vector<TWrite> THistoryStore::Writes(const TDeviceKey& device, int64_t from, int64_t to) {
+std::vector<TWrite> THistoryQueries::Writes(const TDeviceKey& device, int64_t from, int64_t to) {
   std::vector<TWrite> writes;
   QSqlQuery query(db_.Database());
   query.prepare(
@@ -203,7 +197,7 @@ std::vector<TWrite> THistoryStore::Writes(const TDeviceKey& device, int64_t from
   return writes;
 }
 
-std::vector<TEventLine> THistoryStore::EventLines(int64_t since, int64_t before, size_t most) {
+std::vector<TEventLine> THistoryQueries::EventLines(int64_t since, int64_t before, size_t most) {
   std::vector<TEventLine> lines;
   QSqlQuery query(db_.Database());
   query.prepare(
@@ -220,7 +214,7 @@ std::vector<TEventLine> THistoryStore::EventLines(int64_t since, int64_t before,
   return lines;
 }
 
-std::vector<TRow> THistoryStore::Rows(const TDeviceKey& device, int64_t from, int64_t to,
+std::vector<TRow> THistoryQueries::Rows(const TDeviceKey& device, int64_t from, int64_t to,
                                       const TExportProgress& progress) {
   std::vector<TRow> rows;
   const long long id = db_.DeviceId(device, false);
