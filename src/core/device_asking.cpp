@@ -88,4 +88,28 @@ void TReadPass::Learn(const std::string& why) {
 
 std::string TReadPass::TakeLearnt() { return std::exchange(learnt_, std::string()); }
 
+snmp::TSNMPdata WriteRequest(const snmp::TSNMPdata& base, const std::string& host, const std::string& oid,
+                             std::string value, int32_t valueType, const std::string& writeCommunity,
+                             const TDeviceAccess& access) {
+  snmp::TSNMPdata write = base;
+  write.Host = host;
+  write.OID = oid;
+  write.Value = std::move(value);
+  write.ValueType = valueType;
+  write.Community = access.Community.empty() ? writeCommunity : access.Community;
+  write.Credentials = access.Credentials;
+  write.Refusal = access.Refusal;
+  return write;
+}
+
+TWriteOutcome WriteOutcome(bool written, bool readBack, bool holdsWritten) {
+  if (!written) return TWriteOutcome::NotWritten;
+  if (!readBack) return TWriteOutcome::NotReadBack;
+  return holdsWritten ? TWriteOutcome::Holds : TWriteOutcome::HoldsOther;
+}
+
+std::string WriteFailure(const std::string& failure, bool answered, bool readsAnswered) {
+  return !answered && readsAnswered ? std::string(kWriteUnansweredReadsWork) : failure;
+}
+
 }  // namespace qz::app

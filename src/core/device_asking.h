@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "conf_file.h"
+#include "credential_profiles.h"
+#include "net.h"
 #include "shown_text.h"
 
 namespace qz::app {
@@ -97,5 +99,31 @@ class TReadPass {
   std::deque<std::pair<std::string, std::string>> ahead_;
   std::string learnt_;
 };
+
+// Writes go to a device the same way for every writer: the request made
+// from a base (its time-out and tries), sent with the write community unless
+// the device's write access names its profile's credentials or community
+// (or why it may not be asked), and what the write came to once the device
+// was read back.
+
+// Why a write went unanswered when reads of the same device are answered.
+inline constexpr char kWriteUnansweredReadsWork[] =
+    QZ_SHOWN_TEXT("Shown", "no answer to the write: is the write community right?");
+
+snmp::TSNMPdata WriteRequest(const snmp::TSNMPdata& base, const std::string& host, const std::string& oid,
+                             std::string value, int32_t valueType, const std::string& writeCommunity,
+                             const TDeviceAccess& access);
+
+enum class TWriteOutcome {
+  NotWritten,   // refused, or no answer
+  NotReadBack,  // written, and no answer to the read-back
+  HoldsOther,   // written, and the device holds another value
+  Holds,        // the device holds the value written
+};
+TWriteOutcome WriteOutcome(bool written, bool readBack, bool holdsWritten);
+
+// Why a write was not taken, as the operator is told: a write no one
+// answered, to a device whose reads are answered, points at the write community.
+std::string WriteFailure(const std::string& failure, bool answered, bool readsAnswered);
 
 }  // namespace qz::app

@@ -106,3 +106,53 @@ TEST(DeviceAsking, PanelObjectsPerRequestIsBounded) {
     EXPECT_EQ(TDeviceAsking::PanelObjectsPerRequest(conf), c.Taken) << c.Set;
   }
 }
+
+// Every writer (the panel, the system group, a write to many devices) makes
+// its request the same way: the base's time-out and tries, the device's write
+// access over the write community.
+TEST(DeviceWrite, ARequestGoesWithTheDevicesWriteAccess) {
+  qz::snmp::TSNMPdata base;
+  base.Host = "127.0.0.1";
+  base.Community = "public";
+  base.TimeOut = 700;
+  base.RetryCount = 3;
+  base.OID = "1.3.6.1.2.1.1.1.0";
+  auto credentials = std::make_shared<const qz::snmp::TCredentials>();
+  struct Case {
+    const char* What;
+    TDeviceAccess Access;
+    std::string Community;
+    bool Credentials;
+    std::string Refusal;
+  };
+  const Case cases[] = {
+      {"SNMPv1: the write community", {}, "private", false, ""},
+      {"a profile's own community", {nullptr, "site-write", "", false, "site"}, "site-write", false, ""},
+      {"SNMPv3: the profile's credentials", {credentials, "", "", false, "v3"}, "private", true, ""},
+      {"kept from being asked", {nullptr, "", "no profile", false, ""}, "private", false, "no profile"},
+  };
+  for (const Case& c : cases) {
+    const qz::snmp::TSNMPdata write =
+        WriteRequest(base, "127.0.0.231", "1.3.6.1.4.1.9.1.0", "2", qz::snmp::berInteger, "private", c.Access);
+    EXPECT_EQ(write.Host, "127.0.0.231") << c.What;
+    EXPECT_EQ(write.OID, "1.3.6.1.4.1.9.1.0") << c.What;
+    EXPECT_EQ(write.Value, "2") << c.What;
+    EXPECT_EQ(write.ValueType, qz::snmp::berInteger) << c.What;
+    EXPECT_EQ(write.TimeOut, 700) << c.What;
+    EXPECT_EQ(write.RetryCount, 3) << c.What;
+    EXPECT_EQ(write.Community, c.Community) << c.What;
+    EXPECT_EQ(write.Credentials != nullptr, c.Credentials) << c.What;
+    EXPECT_EQ(write.Refusal, c.Refusal) << c.What;
+  }
+}
+
+TEST(DeviceWrite, WhatAWriteCameToOnceReadBack) {
+  EXPECT_EQ(WriteOutcome(false, true, true), TWriteOutcome::NotWritten);
+  EXPECT_EQ(WriteOutcome(true, false, false), TWriteOutcome::NotReadBack);
+  EXPECT_EQ(WriteOutcome(true, true, false), TWriteOutcome::HoldsOther);
+  EXPECT_EQ(WriteOutcome(true, true, true), TWriteOutcome::Holds);
+  // Only a write nobody answered, to a device whose reads are answered, blames the write community.
+  EXPECT_EQ(WriteFailure("no answer from 127.0.0.1", false, true), kWriteUnansweredReadsWork);
+  EXPECT_EQ(WriteFailure("no answer from 127.0.0.1", false, false), "no answer from 127.0.0.1");
+  EXPECT_EQ(WriteFailure("the value is wrong", true, true), "the value is wrong");
+}

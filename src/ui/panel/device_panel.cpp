@@ -497,13 +497,10 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   const size_t recordIndex = param.Record;
   const std::string oid = model_.Records()[recordIndex].OID;
   const uint64_t built = built_;
-  snmp::TSNMPdata write = snmp::SnmpRequest;
-  write.Host = devices_.SelectedAddress();
-  write.OID = oid;
-  write.Value = std::to_string(sender->currentIndex());
-  write.ValueType = snmp::berInteger;
-  write.Community = settingsInUse_.Settings.WriteComm;
-  devices_.AskWith(write, true);
+  const std::string& address = devices_.SelectedAddress();
+  const snmp::TSNMPdata write =
+      WriteRequest(snmp::SnmpRequest, address, oid, std::to_string(sender->currentIndex()), snmp::berInteger,
+                   settingsInUse_.Settings.WriteComm, devices_.AccessOf(address, true));
   std::string failure;
   bool answered = false;
   const int chosenIndex = sender->currentIndex();
@@ -526,17 +523,23 @@ void TDevicePanel::WriteParameter(QComboBox* sender) {
   const int held = HeldChoice(sender, latest);
   sender->setCurrentIndex(held);
   const QString holds = held >= 0 ? sender->currentText() : readBack ? textRule_.Shown("\"" + reply + "\"") : QString();
-  const bool holdsChoice = written && readBack && held == chosenIndex;
-  SetFontColor(sender, holdsChoice ? Qt::black : kWrongColor);
-  if (!written) {
-    if (!answered && readBack) failure = kWriteUnansweredReadsWork;
-    messages_.ShowDeviceNotice(tr("%1 not written: %2").arg(name, CoreText(failure)));
-  } else if (!readBack) {
-    messages_.ShowDeviceNotice(tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
-  } else if (!holdsChoice) {
-    messages_.ShowDeviceNotice(tr("%1: the device holds %2, not %3").arg(name, holds, chosen));
-  } else {
-    messages_.ShowDeviceNotice(tr("%1 set to %2").arg(name, chosen), TNotice::Confirmation);
+  const TWriteOutcome outcome = WriteOutcome(written, readBack, held == chosenIndex);
+  SetFontColor(sender, outcome == TWriteOutcome::Holds ? Qt::black : kWrongColor);
+  switch (outcome) {
+    case TWriteOutcome::NotWritten:
+      failure = WriteFailure(failure, answered, readBack);
+      messages_.ShowDeviceNotice(tr("%1 not written: %2").arg(name, CoreText(failure)));
+      break;
+    case TWriteOutcome::NotReadBack:
+      messages_.ShowDeviceNotice(
+          tr("%1 written, but not read back: no answer from %2").arg(name, QString::fromStdString(write.Host)));
+      break;
+    case TWriteOutcome::HoldsOther:
+      messages_.ShowDeviceNotice(tr("%1: the device holds %2, not %3").arg(name, holds, chosen));
+      break;
+    case TWriteOutcome::Holds:
+      messages_.ShowDeviceNotice(tr("%1 set to %2").arg(name, chosen), TNotice::Confirmation);
+      break;
   }
   readings_.RecordWrite(history::TWriteKind::Set, name, chosen, written ? "ok" : failure, holds);
   work_.Request(wsRefreshData);

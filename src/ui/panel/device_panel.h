@@ -14,7 +14,6 @@
 #include "device_model.h"
 #include "net.h"
 #include "history_types.h"
-#include "shown_text.h"
 #include "sys_descr.h"
 #include "text_rule.h"
 
@@ -35,10 +34,6 @@ class TReadingsSink;
 class TWindowPages;
 class TWorkStateMachine;
 struct GlobalData;
-
-// Why a write went unanswered when reads of the same device are answered.
-inline constexpr char kWriteUnansweredReadsWork[] =
-    QZ_SHOWN_TEXT("Shown", "no answer to the write: is the write community right?");
 
 // The controls of the panel, each showing a record of the panel model
 // (Record: its index in TPanelModel::Records()).

@@ -6,13 +6,14 @@
 
 #include "ber.h"
 #include "core_text.h"
+#include "device_asking.h"
 #include "device_listing.h"
-#include "device_panel.h"
 #include "event_hooks.h"
 #include "exception_report.h"
 #include "global_data.h"
 #include "layout.h"
 #include "net.h"
+#include "sys_descr.h"
 #include "window_services.h"
 
 namespace qz::app {
@@ -130,19 +131,15 @@ void TSystemGroup::Write(QLineEdit* edit, const char* oid, const char* objectNam
     return;
   }
   const std::string value = edit->isModified() ? textRule_.Typed(edit->text()) : DeviceBytes(edit);
-  snmp::TSNMPdata write = snmp::SnmpRequest;
-  write.Host = devices_.SelectedAddress();
-  write.OID = oid;
-  write.Community = settingsInUse_.Settings.WriteComm;
-  devices_.AskWith(write, true);
-  write.Value = value;
-  write.ValueType = snmp::berOctetString;
+  const std::string& address = devices_.SelectedAddress();
+  const snmp::TSNMPdata write = WriteRequest(snmp::SnmpRequest, address, oid, value, snmp::berOctetString,
+                                             settingsInUse_.Settings.WriteComm, devices_.AccessOf(address, true));
   std::string failure;
   bool answered = false;
   // The list and its file only follow a name the device accepted, so they
   // never show a name the device does not have.
   if (!snmp::NetSnmpSet(write, &failure, &answered)) {
-    if (!answered && read_(oid, true)) failure = kWriteUnansweredReadsWork;
+    if (!answered) failure = WriteFailure(failure, answered, read_(oid, true));
     messages_.ShowDeviceNotice(tr("%1 not written: %2").arg(objectName, CoreText(failure)));
     readings_.RecordWrite(history::TWriteKind::Rename, objectName, textRule_.Shown(value), failure, {});
     Show(edit, DeviceBytes(edit));
