@@ -77,4 +77,22 @@ TObjectReading ObjectReadingOf(const DescriptionRecord& described, bool answered
   return reading;
 }
 
+std::string ShownReading(const DescriptionRecord& record, const TObjectReading& reading, char decimalSeparator) {
+  switch (record.Kind) {
+    case RecordKind::StatusLed: {
+      static const char* const kStateWords[] = {"normal", "alarm", "unknown"};
+      return kStateWords[reading.Raw && *reading.Raw >= 0 && *reading.Raw <= 2 ? *reading.Raw : 2];
+    }
+    case RecordKind::MeasuredValue:
+      if (!reading.Answered) return kNoValueAnswer;
+      if (!reading.Raw) return kNotANumber;
+      return FormatMeasuredValue(*reading.Raw, record.Offset, record.Factor, record.Decimals, decimalSeparator);
+    case RecordKind::Parameter:
+    case RecordKind::SerialNumber:
+    case RecordKind::Version:
+      break;
+  }
+  return reading.Reply;
+}
+
 }  // namespace qz::app

@@ -53,6 +53,15 @@ unsigned char LedState(bool answered, const std::string& reply);
 // What a record's object answered, as the record reads it.
 TObjectReading ObjectReadingOf(const DescriptionRecord& record, bool answered, const std::string& reply);
 
+// What a reading shows, as the panel's boxes show it and the history records
+// it: an LED's state in words, a measured value scaled with its decimals
+// (kNoValueAnswer without an answer; kNotANumber, short for the boxes of a
+// many-valued type, for a reply that is no number), a parameter's or another
+// record's reply as it came.
+inline constexpr char kNoValueAnswer[] = "???";
+inline constexpr char kNotANumber[] = "err";
+std::string ShownReading(const DescriptionRecord& record, const TObjectReading& reading, char decimalSeparator);
+
 // The selected device's description, each record with its latest reading.
 class TPanelModel {
  public:
@@ -62,6 +71,10 @@ class TPanelModel {
   // Takes what a record's object answered (record: its index in Records()).
   const TObjectReading& Take(size_t record, bool answered, const std::string& reply);
   const TObjectReading& Latest(size_t record) const { return latest_.at(record); }
+  // What the latest reading of a record shows (ShownReading).
+  std::string Shown(size_t record, char decimalSeparator) const {
+    return ShownReading(description_.Records.at(record), latest_.at(record), decimalSeparator);
+  }
 
  private:
   DeviceDescription description_;

@@ -72,4 +72,32 @@ TEST(PanelModel, EachRecordKeepsWhatItsObjectLastAnswered) {
 }
 
 }  // namespace
+// The panel's boxes and the history show the same text for a reading, made
+// from the panel model alone.
+TEST(PanelModel, AReadingIsShownAndRecordedAsTheModelHasIt) {
+  DescriptionRecord led = Record(RecordKind::StatusLed, "1.3.6.1.4.1.9.1.0");
+  DescriptionRecord value = Record(RecordKind::MeasuredValue, "1.3.6.1.4.1.9.2.0");
+  value.Offset = 0;
+  value.Factor = 1;
+  value.Decimals = 1;
+  DescriptionRecord parameter = Record(RecordKind::Parameter, "1.3.6.1.4.1.9.3.0");
+  struct Case {
+    const DescriptionRecord* Described;
+    bool Answered;
+    const char* Reply;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {&led, true, "0", "normal"},      {&led, true, "1", "alarm"},        {&led, true, "7", "unknown"},
+      {&led, false, "", "unknown"},     {&value, true, "2305", "230,5"},  {&value, false, "", kNoValueAnswer},
+      {&value, true, "n/a", kNotANumber}, {&parameter, true, "2", "2"},
+  };
+  for (const Case& c : cases) {
+    TPanelModel model;
+    model.Describe({{*c.Described}, 0, {}});
+    model.Take(0, c.Answered, c.Reply);
+    EXPECT_EQ(model.Shown(0, ','), c.Shown) << c.Described->OID << " " << c.Reply;
+  }
+}
+
 }  // namespace qz::app

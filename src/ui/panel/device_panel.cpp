@@ -65,11 +65,6 @@ void SetFontColor(QComboBox* combo, const QColor& color) {
   combo->setPalette(palette);
 }
 
-// What a measured value's box shows when the device sent no number (short:
-// the boxes of a many-valued type hold four characters); its tooltip says
-// what came.
-const QString kInvalidValueText = "err";
-
 }  // namespace
 
 TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& layout, const GlobalData& settings,
@@ -396,12 +391,13 @@ history::TReading TDevicePanel::StartReading() const {
   return {devices_.SelectedKey(), history::NowMs(), {}};
 }
 
-void TDevicePanel::AddSample(history::TReading& reading, size_t record, const QString& shown) const {
+void TDevicePanel::AddSample(history::TReading& reading, size_t record) const {
   const DescriptionRecord& described = model_.Records().at(record);
   const TObjectReading& latest = model_.Latest(record);
   reading.Samples.push_back({described.Kind == RecordKind::StatusLed ? history::TSampleKind::Led
                                                                      : history::TSampleKind::Value,
-                             described.OID, latest.Raw, shown.toStdString(), latest.Number,
+                             described.OID, latest.Raw, model_.Shown(record, QLocale().decimalPoint().at(0).toLatin1()),
+                             latest.Number,
                              textRule_.Shown(described.Name).toStdString()});
 }
 
@@ -426,12 +422,10 @@ void TDevicePanel::ReadControls(const std::vector<Control>& controls, Show show)
 }
 
 void TDevicePanel::GetDeviceStatus(const std::string& address, history::TReading& reading) {
-  static const char* const kStatusTexts[] = {"normal", "alarm", "unknown"};
   snmp::SnmpRequest.Host = address;
   ReadControls(dynLeds_, [&](const TDynLed& led, bool answered) {
-    const auto state = static_cast<unsigned char>(*model_.Take(led.Record, answered, snmp::SnmpResult).Raw);
-    led.Led->SetStatus(state);
-    AddSample(reading, led.Record, kStatusTexts[state]);
+    led.Led->SetStatus(static_cast<unsigned char>(*model_.Take(led.Record, answered, snmp::SnmpResult).Raw));
+    AddSample(reading, led.Record);
   });
 }
 
@@ -446,16 +440,12 @@ void TDevicePanel::GetDeviceMeas(const std::string& address, history::TReading& 
     // A device that sends something else than a number: this value is shown
     // as such (the tooltip says what came), and the rest of the panel is still read.
     const bool notANumber = answered && !latest.Raw;
-    const QString shown = !answered   ? QString("???")
-                          : notANumber ? kInvalidValueText
-                                       : QString::fromStdString(FormatMeasuredValue(
-                                             *latest.Raw, record.Offset, record.Factor, record.Decimals, separator));
-    ShowWholeText(meas.ValueEdit, shown);
+    ShowWholeText(meas.ValueEdit, QString::fromStdString(model_.Shown(meas.Record, separator)));
     ShowLimit(meas.ValueEdit, record, latest);
     if (notANumber)
       meas.ValueEdit->setToolTip(
           tr("The device sent %1, not a number").arg(textRule_.Shown("\"" + ShortenedForMessage(latest.Reply) + "\"")));
-    AddSample(reading, meas.Record, shown);
+    AddSample(reading, meas.Record);
     meas.ValueEdit->repaint();
   });
 }

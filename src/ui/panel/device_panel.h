@@ -144,8 +144,8 @@ class TDevicePanel : public QObject {
   // The history's reading of a pass: each pass has its own, so a pass run
   // while another's GET waits neither ends nor empties the other's.
   history::TReading StartReading() const;
-  // A record of the panel model as it was last read, under its OID.
-  void AddSample(history::TReading& reading, size_t record, const QString& shown) const;
+  // A record of the panel model as it was last read and is shown, under its OID.
+  void AddSample(history::TReading& reading, size_t record) const;
   void AddUpTime(history::TReading& reading) const;
 
 
