@@ -1319,10 +1319,6 @@
         <translation>На устройстве %1 работает «%2», а не его станционное ПО: управлять им нельзя, пока это так</translation>
     </message>
     <message>
-        <source>state Fill data</source>
-        <translation>состояние: заполнение данных</translation>
-    </message>
-    <message>
         <source>answering again</source>
         <translation>снова отвечает</translation>
     </message>
@@ -1333,10 +1329,6 @@
     <message>
         <source>no answer from %1 since %2</source>
         <translation>%1 не отвечает с %2</translation>
-    </message>
-    <message>
-        <source>state Halted</source>
-        <translation>состояние: остановлено</translation>
     </message>
 </context>
 <context>
@@ -1967,6 +1959,10 @@
     <message>
         <source>%1 was not sent to the device. Exit and discard it?</source>
         <translation>%1 не отправлено на устройство. Выйти и отбросить?</translation>
+    </message>
+    <message>
+        <source>state Fill data</source>
+        <translation>состояние: заполнение данных</translation>
     </message>
 </context>
 </TS>

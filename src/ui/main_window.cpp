@@ -363,7 +363,18 @@ void TfrmMain::Idle() {
           if (!scan_->Running()) work_.Set(wsIdle);
           break;
         case wsFillData:
-          halted = !deviceWork_->CheckAndFill();
+          switch (deviceWork_->CheckIdentity()) {
+            case TSelectedDeviceWork::TCheck::NoDevice:
+              break;
+            case TSelectedDeviceWork::TCheck::Halted:
+              SetStatusText(tr("state Halted"));
+              halted = true;
+              break;
+            case TSelectedDeviceWork::TCheck::Manageable:
+              SetStatusText(tr("state Fill data"));
+              deviceWork_->FillChecked();
+              break;
+          }
           break;
         case wsRefreshData:
           SetStatusText(tr("state Refresh data"));

@@ -45,12 +45,9 @@ bool WindowTest::WaitForStatus(const QString& text, int timeoutMs) {
 
 bool WindowTest::WaitForWork(const QString& workStatus, int timeoutMs) {
   qsizetype at = -1;
-  // As the window says them in the language it is shown in: the window says
-  // the states, the selected device's work the fill and the halt.
+  // As the window says them in the language it is shown in.
   const auto shown = [](const QString& status) {
-    const QByteArray source = status.toUtf8();
-    const QString said = QCoreApplication::translate("qz::app::TfrmMain", source.constData());
-    return said != status ? said : QCoreApplication::translate("TSelectedDeviceWork", source.constData());
+    return QCoreApplication::translate("qz::app::TfrmMain", status.toUtf8().constData());
   };
   const bool done = WaitUntil(
       [&] {

@@ -28,15 +28,15 @@ TSelectedDeviceWork::TSelectedDeviceWork(TParts parts, GlobalData& settings, TDe
       retryCount_(std::move(retryCount)),
       halted_(std::move(halted)) {}
 
-bool TSelectedDeviceWork::CheckAndFill() {
+TSelectedDeviceWork::TCheck TSelectedDeviceWork::CheckIdentity() {
   if (!devices_.HasSelectedDevice()) {
     ShowNoDevice();
-    return true;
+    return TCheck::NoDevice;
   }
   snmp::SnmpRequest.Host = devices_.SelectedAddress();
   parts_.Panel.StartReadPass();
   const DeviceIdentity identity = parts_.Panel.ReadIdentity();
-  if (work_.Closing()) return true;
+  if (work_.Closing()) return TCheck::NoDevice;
   const QString shown = devices_.Selection().SelectedAddress();
   if (identity.LanInterface == kUnknown) {
     EndReadPass();
@@ -45,25 +45,27 @@ bool TSelectedDeviceWork::CheckAndFill() {
              ? tr("Device at %1 not responding. Please rescan").arg(shown)
              : tr("Device at %1 cannot be asked: %2").arg(shown, CoreText(snmp::SnmpProblem)),
          identity);
-    return false;
+    return TCheck::Halted;
   }
   const DeviceRow* device = devices_.Devices().At(devices_.SelectedRow());
   const std::string stored = device ? device->DeviceType : "";
   if (!SameDeviceType(stored, identity.DeviceType)) {
     Halt(tr("Device type at %1 changed. Please rescan").arg(shown), identity);
-    return false;
+    return TCheck::Halted;
   }
   if (identity.LanInterface.find(kStationText) == std::string::npos) {
     Halt(tr("Device at %1 runs \"%2\", not its station firmware: it cannot be managed until it does")
              .arg(shown, text_.Shown(Trimmed(identity.LanInterface))),
          identity);
-    return false;
+    return TCheck::Halted;
   }
-  messages_.SetStatusText(tr("state Fill data"));
+  return TCheck::Manageable;
+}
+
+void TSelectedDeviceWork::FillChecked() {
   EnableDeviceControls(true);
   Fill();
   EndReadPass();
-  return true;
 }
 
 void TSelectedDeviceWork::Fill() {
@@ -123,7 +125,6 @@ void TSelectedDeviceWork::EnableDeviceControls(bool enabled) {
 
 void TSelectedDeviceWork::Halt(const QString& message, const DeviceIdentity& identity) {
   work_.Set(wsHalted);
-  messages_.SetStatusText(tr("state Halted"));
   // Nothing of another device, or of this one before, stays on the panel.
   ClearDeviceShown();
   parts_.Boxes.Type->setText(text_.Shown(identity.DeviceType));

@@ -43,9 +43,13 @@ class TSelectedDeviceWork {
                       TOperatorMessages& messages, TTextRule text, std::function<int32_t()> retryCount,
                       std::function<void()> halted);
 
-  // The identity check, then the fill; false when the work halted.
-  bool CheckAndFill();
-  // The fill alone, for a device already checked.
+  // The identity check before a fill: no device selected (what the window
+  // showed of one is emptied), halted (said on the panel), or a device to fill.
+  enum class TCheck { NoDevice, Halted, Manageable };
+  TCheck CheckIdentity();
+  // The fill of a device that passed its check, its controls enabled.
+  void FillChecked();
+  // The fill alone.
   void Fill();
   void Refresh();
   // No device: what the window showed of one is emptied and disabled.
