@@ -1747,9 +1747,17 @@
         <source>&amp;Remove from list...</source>
         <translation>&amp;Удалить из списка...</translation>
     </message>
+    <message numerus="yes">
+        <source>%n need(s) attention</source>
+        <translation>
+            <numerusform>%n требует внимания</numerusform>
+            <numerusform>%n требуют внимания</numerusform>
+            <numerusform>%n требуют внимания</numerusform>
+        </translation>
+    </message>
     <message>
-        <source>%1 devices: %2; %3 need attention</source>
-        <translation>Устройств: %1; %2; требуют внимания: %3</translation>
+        <source>%1: %2; %3</source>
+        <translation>%1: %2; %3</translation>
     </message>
 </context>
 <context>

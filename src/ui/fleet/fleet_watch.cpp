@@ -1,5 +1,4 @@
 #include "whole_text.h"
-#include "device_listing.h"
 #include "fleet_watch.h"
 
 #include <QDateTime>
@@ -16,6 +15,7 @@
 #include "core_text.h"
 #include "counted_text.h"
 #include "desktop_notifier.h"
+#include "device_listing.h"
 #include "device_text.h"
 #include "event_log.h"
 #include "fleet_poller.h"

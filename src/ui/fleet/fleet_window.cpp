@@ -1,5 +1,4 @@
 #include "whole_text.h"
-#include "device_listing.h"
 #include "fleet_window.h"
 
 #include <algorithm>
@@ -20,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include "core_text.h"
+#include "counted_text.h"
+#include "device_listing.h"
 #include "global_data.h"
 #include "settings_file.h"
 #include "work_state_machine.h"
@@ -329,10 +330,13 @@ void TFleetWindow::ShowMenu(const QPoint& at) {
 
 void TFleetWindow::ShowSummary() {
   const TFleetCounts counts = watch_.Counts();
-  QString text = tr("%1 devices: %2; %3 need attention")
-                     .arg(watch_.Rows().size())
-                     .arg(FleetCountsText(counts))
-                     .arg(counts.Attention);
+  const auto attention = static_cast<uint64_t>(counts.Attention);
+  const QString waiting =
+      TranslatedCount("qz::app::TFleetWindow", QT_TRANSLATE_N_NOOP("qz::app::TFleetWindow", "%n need(s) attention"),
+                      attention)
+          .value_or(QString::number(attention) + (attention == 1 ? " needs attention" : " need attention"));
+  QString text = tr("%1: %2; %3")
+                     .arg(CountedText(watch_.Rows().size(), TCountedNoun::Device), FleetCountsText(counts), waiting);
   if (!watch_.Watching()) text = tr("%1. Not watching: only the selected device is read.").arg(text);
   btPoll_->setEnabled(watch_.Watching());
   lbSummary_->setText(text);

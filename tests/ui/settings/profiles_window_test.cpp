@@ -166,7 +166,7 @@ TEST_F(ProfilesWindowTest, RefusedCredentialsAndAnUnaskedDeviceAreStatesOfTheirO
   // Whole, beside its dot.
   EXPECT_GE(table->columnWidth(qz::app::TFleetTableModel::State), table->fontMetrics().horizontalAdvance(refused) + 14);
   EXPECT_EQ(Control<QLabel>("lbFleetSummary")->text(),
-            "2 devices: 1 cannot be asked, 1 not asked; 1 need attention");
+            "2 devices: 1 cannot be asked, 1 not asked; 1 needs attention");
 }
 
 // The Settings page edits the profiles: what cannot be used is said and
