@@ -42,6 +42,7 @@
 #include "event_hooks.h"
 #include "events_window.h"
 #include "fleet_window.h"
+#include "interface_translation.h"
 #include "inventory_export.h"
 #include "ping_monitor.h"
 #include "device_selection.h"
@@ -245,11 +246,12 @@ void TfrmMain::CreateMenu() {
   itmFleet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   auto* mnuHelp = menuBar()->addMenu(tr("&Help"));
   mnuHelp->setObjectName("mnuHelp");
-  mnuHelp->addAction(tr("&Russian"), this, [this] { itmHelpClick(THelpLanguage::Russian); })
-      ->setObjectName("itmRussian");
+  auto* itmRussian = mnuHelp->addAction(tr("&Russian"), this, [this] { itmHelpClick(THelpLanguage::Russian); });
+  itmRussian->setObjectName("itmRussian");
   auto* itmEnglish = mnuHelp->addAction(tr("&English"), this, [this] { itmHelpClick(THelpLanguage::English); });
   itmEnglish->setObjectName("itmEnglish");
-  itmEnglish->setShortcut(QKeySequence(Qt::Key_F1));
+  // F1 opens the manual in the language the window speaks; the menu offers both.
+  (ShownLanguage() == TInterfaceLanguage::Russian ? itmRussian : itmEnglish)->setShortcut(QKeySequence(Qt::Key_F1));
   mnuHelp->addSeparator();
   mnuHelp->addAction(tr("&About QZ Explorer"), this, [this] { itmAboutClick(); })->setObjectName("itmAbout");
 }

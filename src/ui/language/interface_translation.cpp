@@ -14,11 +14,22 @@ TInterfaceLanguage InterfaceLanguageOfConf(const std::string& confPath) {
                                  QLocale::system().name().toStdString());
 }
 
-TInterfaceTranslation::TInterfaceTranslation(TInterfaceLanguage language) {
+namespace {
+
+TInterfaceLanguage shownLanguage = TInterfaceLanguage::English;
+
+}  // namespace
+
+TInterfaceLanguage ShownLanguage() { return shownLanguage; }
+
+TInterfaceTranslation::TInterfaceTranslation(TInterfaceLanguage language) : previousLanguage_(shownLanguage) {
   if (language != TInterfaceLanguage::Russian) return;
   const QLocale russian(QLocale::Russian, QLocale::Russia);
   QLocale::setDefault(russian);
-  if (own_.load(russian, "qz-explorer", "_", ":/i18n")) QCoreApplication::installTranslator(&own_);
+  if (own_.load(russian, "qz-explorer", "_", ":/i18n")) {
+    QCoreApplication::installTranslator(&own_);
+    shownLanguage = TInterfaceLanguage::Russian;
+  }
   if (qt_.load(russian, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qt_);
 }
@@ -27,6 +38,7 @@ TInterfaceTranslation::~TInterfaceTranslation() {
   QCoreApplication::removeTranslator(&qt_);
   QCoreApplication::removeTranslator(&own_);
   QLocale::setDefault(previousLocale_);
+  shownLanguage = previousLanguage_;
 }
 
 }  // namespace qz::app

@@ -18,6 +18,10 @@ namespace qz::app {
 // cannot be read).
 TInterfaceLanguage InterfaceLanguageOfConf(const std::string& confPath);
 
+// The language the window's texts are shown in now: that of the
+// translation installed, English when none is.
+TInterfaceLanguage ShownLanguage();
+
 class TInterfaceTranslation {
  public:
   // Installed into the application for the life of the object.
@@ -30,6 +34,7 @@ class TInterfaceTranslation {
   QTranslator own_;
   QTranslator qt_;
   QLocale previousLocale_;
+  TInterfaceLanguage previousLanguage_;
 };
 
 }  // namespace qz::app

@@ -94,6 +94,19 @@ TEST_P(TranslationTest, EachPageShowsTheTextsOfItsLanguage) {
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), russian ? "Отмена" : "Cancel");
 }
 
+// F1 opens the manual in the window's language; the Help menu offers both.
+TEST_P(TranslationTest, F1OpensTheManualOfTheWindowsLanguage) {
+  Start(SettingsFile("127.0.0.1", "127.0.0.1"));
+  const bool russian = GetParam() == app::TInterfaceLanguage::Russian;
+  auto* ownLanguage = window_->findChild<QAction*>(russian ? "itmRussian" : "itmEnglish");
+  auto* otherLanguage = window_->findChild<QAction*>(russian ? "itmEnglish" : "itmRussian");
+  ASSERT_NE(ownLanguage, nullptr);
+  ASSERT_NE(otherLanguage, nullptr);
+  EXPECT_EQ(ownLanguage->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(otherLanguage->shortcut().isEmpty());
+  EXPECT_TRUE(otherLanguage->isEnabled());
+}
+
 TEST_P(TranslationTest, CountsTakeTheLanguagesPluralForms) {
   struct TCase {
     uint64_t Count;
