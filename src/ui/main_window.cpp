@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QFrame>
@@ -35,6 +34,7 @@
 
 #include "console_page.h"
 #include "core_text.h"
+#include "desktop_opener.h"
 #include "device_listing.h"
 #include "device_panel.h"
 #include "scan.h"
@@ -477,13 +477,14 @@ void TfrmMain::itmHelpClick(THelpLanguage language) {
 // Where the desktop has no browser or viewer to start, the operator learns
 // what to open by hand instead of nothing happening.
 void TfrmMain::OpenWithDesktop(const QUrl& url) {
-  if (QDesktopServices::openUrl(url)) return;
-  const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
-  QMessageBox box(QMessageBox::Information, "QZ Explorer",
-                  tr("No browser or viewer could be started to open %1").arg(where), QMessageBox::Ok, this);
-  box.setObjectName("cannotOpenMessage");
-  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-  box.exec();
+  qz::app::OpenWithDesktop(url, this, [this, url] {
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    QMessageBox box(QMessageBox::Information, "QZ Explorer",
+                    tr("No browser or viewer could be started to open %1").arg(where), QMessageBox::Ok, this);
+    box.setObjectName("cannotOpenMessage");
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+  });
 }
 
 void TfrmMain::itmExitClick() {

@@ -260,17 +260,55 @@ TEST_F(WindowTest, MissingHelpFileIsNamed) {
   EXPECT_EQ(messages_.Texts().first(), "The help file ./Help/QZ_Explorer_E.chm is not there.");
 }
 
-// Offscreen, the desktop starts no browser or viewer: the window says so and
-// names what to open by hand.
+// Whatever keeps the desktop from showing the manual (no opener at all, or
+// xdg-open with no browser to start: "no method available"), the window
+// says so and names what to open by hand; an opener that shows it is left
+// to it.
 TEST_F(WindowTest, HelpThatCannotBeShownSaysWhereItIs) {
-  Start(SettingsFile("127.0.0.1", "127.0.0.2"));
-  std::filesystem::create_directory(WorkingFile("Help"));
-  WriteFileBytes(WorkingFile("Help/QZ_Explorer_R.chm"), "compiled help");
-  window_->findChild<QAction*>("itmRussian")->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); }));
-  EXPECT_EQ(messages_.Texts().first(),
-            "No browser or viewer could be started to open " +
-                QDir::toNativeSeparators(QString::fromStdString(WorkingFile("Help/QZ_Explorer_R.chm"))));
+  struct Case {
+    const char* What;
+    const char* Opener;  // the script standing for xdg-open; none: no xdg-open
+    bool Said;
+  };
+  const Case cases[] = {
+      {"no opener", nullptr, true},
+      {"xdg-open with no browser", "echo 'xdg-open: no method available' >&2; exit 3", true},
+      {"xdg-open that opens it", "exit 0", false},
+  };
+  const QByteArray path = qgetenv("PATH");
+  for (const Case& c : cases) {
+    // Only the opener of the case is found: no browser of this machine starts.
+    const std::string bin = WorkingFile(std::string("bin-") + (c.Opener ? "opener" : "none"));
+    std::filesystem::create_directories(bin);
+    if (c.Opener) {
+      WriteFileBytes(bin + "/xdg-open",
+                     std::string("#!/bin/sh\necho \"$1\" > \"${0%/*}/opened\"\n") + c.Opener + "\n");
+      std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    }
+    qputenv("PATH", QByteArray::fromStdString(bin));
+    Start(SettingsFile("127.0.0.1", "127.0.0.2"));
+    std::filesystem::create_directory(WorkingFile("Help"));
+    WriteFileBytes(WorkingFile("Help/QZ_Explorer_R.chm"), "compiled help");
+    messages_.Clear();
+    window_->findChild<QAction*>("itmRussian")->trigger();
+    const std::string document = WorkingFile("Help/QZ_Explorer_R.chm");
+    if (c.Opener) {
+      EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(bin + "/opened"); })) << c.What;
+    }
+    if (c.Said) {
+      ASSERT_TRUE(WaitUntil([&] { return !messages_.Texts().isEmpty(); })) << c.What;
+      EXPECT_EQ(messages_.Texts().first(), "No browser or viewer could be started to open " +
+                                               QDir::toNativeSeparators(QString::fromStdString(document)))
+          << c.What;
+    } else {
+      QTest::qWait(500);
+      EXPECT_TRUE(messages_.Texts().isEmpty()) << c.What;
+      EXPECT_EQ(ReadFileBytes(bin + "/opened"), document + "\n") << c.What;
+    }
+    std::filesystem::remove(bin + "/opened");
+    window_.reset();
+    qputenv("PATH", path);
+  }
 }
 
 // The desktop finds the installed entry and its icon by the windows' own.
