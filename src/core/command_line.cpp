@@ -86,9 +86,10 @@ TWorkFolder ReadWorkFolder(bool needsList) {
   folder.RememberedProfiles = ReadRememberedCommunities(&profilesError, kProfilesFileName);
   folder.Communities = WithProfiles(folder.Communities, folder.Devices, folder.Profiles, folder.RememberedProfiles);
   folder.NotFound = ReadRememberedCommunities(nullptr, kNotFoundFileName);
-  // A device found with a profile is then not asked: the cause is said once.
-  if (!folder.Profiles.SecretsProblem.empty() && !folder.Communities.Refused.empty())
-    folder.Warnings.push_back(folder.Profiles.SecretsProblem);
+  // A secrets file that cannot be used leaves its profiles without their
+  // secrets (devices found with them are not asked, the others asked
+  // without): the cause is said once, whatever the devices.
+  if (!folder.Profiles.SecretsProblem.empty()) folder.Warnings.push_back(folder.Profiles.SecretsProblem);
   return folder;
 }
 
@@ -177,6 +178,17 @@ TCommandResult Scan(const TStartOptions& options, const TWorkFolder& folder,
 
 }  // namespace
 
+std::string PollSummary(const std::vector<TFleetMark>& marks) {
+  int byMark[kFleetMarks] = {};
+  for (const TFleetMark mark : marks) ++byMark[static_cast<int>(mark)];
+  std::string said;
+  for (int mark = kFleetMarks - 1; mark >= 0; --mark)
+    if (byMark[mark] > 0 && static_cast<TFleetMark>(mark) != TFleetMark::Normal)
+      said += (said.empty() ? "" : ", ") + std::to_string(byMark[mark]) + " " +
+              FleetMarkName(static_cast<TFleetMark>(mark));
+  return said.empty() ? said : said + " of " + DeviceCount(marks.size());
+}
+
 int WrongCommandLineStatus(const std::vector<std::string>& arguments) {
   const bool namesCommand = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
     return argument == "scan" || argument == "export" || argument == "poll";
@@ -203,16 +215,20 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
   const std::vector<TPolledDevice> polled = PollDevices(folder.Devices, folder.Communities, types, poller, false, stop);
   const TCodePage codePage = CodePageOf(folder.Conf);
   const TValueLimits limits = LimitsFromConf(folder.Conf);
+  std::vector<TFleetMark> marks;
   for (size_t i = 0; i < polled.size(); ++i) {
     const TFleetObservation seen = ObservePolled(polled[i], limits, '.');
     result.Out += PollLine(folder.Devices[i], polled[i], seen, codePage);
     const TFleetMark mark = seen.Mark();
+    marks.push_back(mark);
     const int status = mark == TFleetMark::NoAnswer || mark == TFleetMark::CannotAsk ? kCommandSomeSilent
                        : NeedsAttention(mark, false)                               ? kCommandSomeAlarm
                                                                                    : kCommandAllNormal;
     result.Status = std::max(result.Status, status);
   }
-  result.Error = WarningsLine(folder.Warnings);
+  std::vector<std::string> said = folder.Warnings;
+  if (const std::string summary = PollSummary(marks); !summary.empty()) said.push_back(summary);
+  result.Error = WarningsLine(said);
   return result;
 }
 

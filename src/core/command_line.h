@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "fleet_state.h"
+
 #include "working_folder.h"
 
 namespace qz::app {
@@ -32,6 +34,10 @@ inline constexpr int kCommandAllNormal = 0;
 inline constexpr int kCommandSomeAlarm = 1;
 inline constexpr int kCommandSomeSilent = 2;
 inline constexpr int kCommandFailed = 3;
+
+// What a poll found not normal, worst first, for standard error beside its
+// status: "2 alarm, 1 no answer of 40 devices"; empty when all are normal.
+std::string PollSummary(const std::vector<TFleetMark>& marks);
 
 // The exit status of a wrong command line: 2, but kCommandFailed when the
 // arguments name a command, so that a poll's 2 always means a device that

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 
+#include "command_line.h"
 #include "conf_file.h"
 #include "description_file.h"
 #include "fleet_poller.h"
@@ -356,3 +357,19 @@ TEST_F(FleetPollerTest, TheResponderAnswersAsTheLabsAgentDoes) {
   EXPECT_GT(responder.RequestsAnswered(), 2);
 }
 #endif
+
+// A poll's status says the worst; the line beside it says all that is not normal.
+TEST(FleetPoll, TheCommandSaysWhatIsNotNormalWorstFirst) {
+  using M = TFleetMark;
+  const struct {
+    std::vector<TFleetMark> Marks;
+    const char* Said;
+  } cases[] = {
+      {{}, ""},
+      {{M::Normal, M::Normal}, ""},
+      {{M::Alarm, M::Normal, M::NoAnswer, M::Alarm}, "2 alarm, 1 no answer of 4 devices"},
+      {{M::ObjectsUnanswered}, "1 objects not answered of 1 device"},
+      {{M::NotAsked, M::CannotAsk, M::Normal}, "1 cannot be asked, 1 not asked of 3 devices"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PollSummary(c.Marks), c.Said);
+}

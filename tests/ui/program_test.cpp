@@ -101,18 +101,21 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
               "\tSNMP station vers. 1.06 \r\n";
     WriteFileBytes(dir.File("QZdevices.cfg"), list);
   };
+  // The status says the worst; one line on standard error says all that is not normal.
   const struct {
     std::initializer_list<const char*> Devices;
     int Status;
-  } polls[] = {{{"127.0.0.163"}, 0},
-               {{"127.0.0.163", "127.0.0.164"}, 1},
-               {{"127.0.0.163", "127.0.0.165"}, 2},
-               {{"127.0.0.164", "127.0.0.165"}, 2}};
+    const char* Said;
+  } polls[] = {{{"127.0.0.163"}, 0, ""},
+               {{"127.0.0.163", "127.0.0.164"}, 1, "qz-explorer: 1 alarm of 2 devices\n"},
+               {{"127.0.0.163", "127.0.0.165"}, 2, "qz-explorer: 1 no answer of 2 devices\n"},
+               {{"127.0.0.164", "127.0.0.165"}, 2, "qz-explorer: 1 alarm, 1 no answer of 2 devices\n"}};
   for (const auto& poll : polls) {
     listOf(poll.Devices);
-    const std::string lines = RunCommand(command + " poll", &code);
+    const std::string lines = RunCommand(command + " poll 2>" + dir.File("said"), &code);
     EXPECT_EQ(code, poll.Status) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), static_cast<long>(poll.Devices.size())) << lines;
+    EXPECT_EQ(ReadFileBytes(dir.File("said")), poll.Said);
   }
   const std::string alarmed = RunCommand(command + " poll", &code);
   EXPECT_NE(alarmed.find("{\"address\": \"127.0.0.164\", \"name\": \"Unit\", \"type\": \"QZ120\", \"state\": \"alarm\", "
@@ -134,6 +137,23 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
   EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 1) << once;
   EXPECT_EQ(ReadFileBytes(dir.File("said")),
             "qz-explorer: the device list QZdevices.cfg names an address again in 1 line: each device is asked once\n");
+
+  // A secrets file others may read is not used, and every command says so,
+  // whatever the devices.
+  listOf({"127.0.0.163"});
+  WriteFileBytes(dir.File("QZexplorer.conf"), "[SNMP]\r\nProfiles = site\r\n[Profile site]\r\nVersion = 2c\r\n");
+  WriteFileBytes(dir.File("QZsecrets.conf"), "[site]\r\nCommunity = kelvor\r\n");
+  std::filesystem::permissions(dir.File("QZsecrets.conf"), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::others_read);
+  for (const char* secretsCommand : {" poll", " export"}) {
+    RunCommand(command + secretsCommand + " >/dev/null 2>" + dir.File("said"), &code);
+    EXPECT_EQ(ReadFileBytes(dir.File("said")),
+              "qz-explorer: QZsecrets.conf: others may read it (chmod 600 it); its secrets are not used\n")
+        << secretsCommand;
+  }
+  std::filesystem::remove(dir.File("QZexplorer.conf"));
+  std::filesystem::remove(dir.File("QZsecrets.conf"));
 
   listOf({"127.0.0.163", "127.0.0.164", "127.0.0.165"});
   const std::string csv = RunCommand(command + " export", &code);
