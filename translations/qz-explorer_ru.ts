@@ -110,6 +110,10 @@
         <source>The history is past its size bound ([History] MaxSize, %1 MB): its readings and pings before %2 are removed</source>
         <translation>История превысила свой предел размера ([History] MaxSize, %1 МБ): её показания и пинги до %2 удалены</translation>
     </message>
+    <message>
+        <source>History: others could read %1; from now on only its owner can</source>
+        <translation>История: %1 могли читать другие; теперь его может читать только владелец</translation>
+    </message>
 </context>
 <context>
     <name>Shown</name>

@@ -9,9 +9,44 @@
 #include <QVariant>
 
 #include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace qz::history {
 namespace {
+
+// The history file is the operator's alone, as the settings and lists are
+// (what others could read of it: every reading of every device). A new file
+// is made so before SQLite opens it (its -wal and -shm files take its mode);
+// one that others may read is made so once, and the notice says it (empty
+// when there is nothing to say).
+std::string KeepToOwner(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return {};
+#else
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    if (const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); made >= 0)
+      ::close(made);
+    return {};
+  }
+  constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
+  if (error || !fs::is_regular_file(status) || (status.permissions() & kOthers) == fs::perms::none) return {};
+  for (const char* companion : {"", "-wal", "-shm", "-journal"})
+    fs::permissions(path + companion, kOthers, fs::perm_options::remove, error);
+  return QCoreApplication::translate("History", "History: others could read %1; from now on only its owner can")
+      .arg(QString::fromStdString(path))
+      .toStdString();
+#endif
+}
 
 constexpr int kStatementTimeoutMs = 20000;
 constexpr int kLockTimeoutMs = 5000;
@@ -132,8 +167,9 @@ std::string TStoreConnection::Connect(bool forRecording) {
 }
 
 std::string TStoreConnection::OpenOrStartAgain(int64_t now) {
+  const std::string kept = settings_.Dialect == TDialect::SQLite ? KeepToOwner(settings_.File) : std::string();
   const std::string why = Open(true);
-  if (why.empty()) return {};
+  if (why.empty()) return kept;
   if (!damaged_ || settings_.Dialect != TDialect::SQLite || !QFile::exists(Text(settings_.File)))
     return QCoreApplication::translate("History", "History paused: %1").arg(QString::fromStdString(why)).toStdString();
   return SetAsideAndStartAgain(now, why);
@@ -150,6 +186,7 @@ std::string TStoreConnection::SetAsideAndStartAgain(int64_t now, const std::stri
   // The journal and WAL files belong to the file set aside.
   for (const char* companion : {"-journal", "-wal", "-shm"})
     QFile::rename(Text(settings_.File) + companion, kept + companion);
+  KeepToOwner(settings_.File);
   if (const std::string again = Open(true); !again.empty())
     return QCoreApplication::translate("History", "History paused: %1 cannot be used (%2), nor a new one (%3)")
         .arg(Text(settings_.File), QString::fromStdString(why), QString::fromStdString(again))

@@ -480,10 +480,48 @@ void WriteHistoryOfSchema(const TStoreSettings& settings, int version, const std
     for (const char* row : rows) ASSERT_TRUE(query.exec(row)) << row;
   }
   QSqlDatabase::removeDatabase("earlier");
+  // As the program keeps the file: its owner's alone (a file others may read
+  // is another test's case).
+  if (sqlite)
+    std::filesystem::permissions(settings.File,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 void WriteHistoryOfSchema(const std::string& file, int version, const std::vector<const char*>& rows) {
   WriteHistoryOfSchema(FileSettings(file), version, rows);
+}
+
+// The history is the operator's alone, as the settings and lists are: a new
+// file and its WAL are made so; one others may read is made so once, said.
+TEST(HistoryFile, IsItsOwnersAlone) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms kOwners = fs::perms::owner_read | fs::perms::owner_write;
+  constexpr fs::perms kModeBits = fs::perms::all;
+  ScratchDir dir("history");
+  const std::string file = dir.File("QZhistory.db");
+  {
+    THistoryStore store(FileSettings(file));
+    ASSERT_EQ(store.OpenOrStartAgain(kMidnight), "");
+    ASSERT_EQ(store.Write(Day()), "");
+    EXPECT_EQ(fs::status(file).permissions() & kModeBits, kOwners);
+    ASSERT_TRUE(fs::exists(file + "-wal"));
+    EXPECT_EQ(fs::status(file + "-wal").permissions() & kModeBits, kOwners);
+  }
+  // As earlier versions left it, readable by everyone.
+  for (const char* companion : {"", "-wal", "-shm"})
+    if (fs::exists(file + companion))
+      fs::permissions(file + companion, kOwners | fs::perms::group_read | fs::perms::others_read);
+  {
+    THistoryStore store(FileSettings(file));
+    EXPECT_EQ(store.OpenOrStartAgain(kMidnight), "History: others could read " + file + "; from now on only its owner can");
+    for (const char* companion : {"", "-wal", "-shm"}) {
+      if (!fs::exists(file + companion)) continue;
+      EXPECT_EQ(fs::status(file + companion).permissions() & kModeBits, kOwners) << companion;
+    }
+    EXPECT_EQ(store.Pings(kStation, 0, kMidnight + kDay).size(), 2u) << "what it held is kept";
+  }
+  THistoryStore again(FileSettings(file));
+  EXPECT_EQ(again.OpenOrStartAgain(kMidnight), "") << "said once";
 }
 
 TEST(HistoryFile, TheFirstSchemaIsMigrated) {
