@@ -135,4 +135,17 @@ answered="$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).
 echo "pings answered through /bin/ping: $answered"
 echo "traps received on UDP 162 by an ordinary user: yes"
 
+# The history, like the settings and lists, is its owner's alone.
+[[ "$(stat -c %a "$work/QZhistory.db")" == 600 ]] || fail "the history file is $(stat -c %a "$work/QZhistory.db"), not 600"
+# A secrets file others may read is not used, and a command says so in one line.
+printf '[SNMP]\r\nProfiles = site\r\n[Profile site]\r\nVersion = 2c\r\n' >"$work/QZexplorer.conf"
+printf '[site]\r\nCommunity = kelvor\r\n' >"$work/QZsecrets.conf"
+chmod 644 "$work/QZsecrets.conf"
+chown nobody: "$work/QZexplorer.conf" "$work/QZsecrets.conf"
+said="$(unshare --net setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME="$home" PATH=/usr/bin:/bin \
+  "$root/usr/bin/qz-explorer" --workdir "$work" export 2>&1 >/dev/null || true)"
+[[ "$said" == "qz-explorer: QZsecrets.conf: others may read it (chmod 600 it); its secrets are not used" ]] ||
+  fail "a command did not say that the secrets file is not used: $said"
+echo "the history is its owner's alone; a secrets file others may read is said by a command"
+
 echo "package test: passed"
