@@ -189,6 +189,18 @@ std::string PollSummary(const std::vector<TFleetMark>& marks) {
   return said.empty() ? said : said + " of " + DeviceCount(marks.size());
 }
 
+std::string WhyNoWindow(const char* platform, const char* x11Display, const char* waylandDisplay) {
+#if defined(_WIN32) || defined(__APPLE__)
+  (void)platform, (void)x11Display, (void)waylandDisplay;
+  return {};
+#else
+  const auto given = [](const char* value) { return value != nullptr && *value != '\0'; };
+  if (given(platform) || given(x11Display) || given(waylandDisplay)) return {};
+  return "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the commands scan, export "
+         "and poll need none";
+#endif
+}
+
 int WrongCommandLineStatus(const std::vector<std::string>& arguments) {
   const bool namesCommand = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
     return argument == "scan" || argument == "export" || argument == "poll";

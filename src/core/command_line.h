@@ -39,6 +39,11 @@ inline constexpr int kCommandFailed = 3;
 // status: "2 alarm, 1 no answer of 40 devices"; empty when all are normal.
 std::string PollSummary(const std::vector<TFleetMark>& marks);
 
+// Why the window cannot open here, for one line on standard error: on a
+// system with X11 or Wayland, no display is named and no other platform is
+// chosen (the toolkit would abort). Empty where it can open.
+std::string WhyNoWindow(const char* platform, const char* x11Display, const char* waylandDisplay);
+
 // The exit status of a wrong command line: 2, but kCommandFailed when the
 // arguments name a command, so that a poll's 2 always means a device that
 // does not answer.

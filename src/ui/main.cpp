@@ -114,6 +114,13 @@ int main(int argc, char* argv[]) {
     }
     return result.Status;
   }
+  // Without a display the toolkit would abort with its own advice to reinstall.
+  if (const std::string why = qz::app::WhyNoWindow(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                   std::getenv("WAYLAND_DISPLAY"));
+      !why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+    return qz::app::kCommandFailed;
+  }
   // UDP 162 is bound before the application object, so before Qt loads any
   // plugin, and the privilege to bind a low port is then given up for good:
   // no code that runs later, a plugin's included, can take it up again.

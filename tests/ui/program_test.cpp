@@ -36,6 +36,14 @@ TEST(Program, CommandLine) {
     EXPECT_EQ(code, 2) << c.arguments;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("typo")));
+  // Without a display the window cannot open: one line says so, status 3.
+  const std::string said =
+      RunCommand("env -i PATH=/usr/bin:/bin HOME=" + dir.Path() + " " + program + " --workdir " + dir.Path() +
+                     " 2>&1 >/dev/null",
+                 &code);
+  EXPECT_EQ(said, "qz-explorer: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
+                  "commands scan, export and poll need none\n");
+  EXPECT_EQ(code, 3);
 }
 
 TEST(Program, StartedElsewhereItWorksInAFolderOfTheUsersOwn) {
