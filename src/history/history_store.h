@@ -61,7 +61,9 @@ class THistoryStore {
   // The queries (see THistoryQueries).
   std::vector<TDeviceKey> Devices() { return queries_.Devices(); }
   std::pair<int64_t, int64_t> Extent(const TDeviceKey& device) { return queries_.Extent(device); }
-  std::vector<TSeriesName> Objects(const TDeviceKey& device, TSampleKind kind) { return queries_.Objects(device, kind); }
+  std::vector<TSeriesName> Objects(const TDeviceKey& device, TSampleKind kind) {
+    return queries_.Objects(device, kind);
+  }
   std::vector<TPoint> Series(const TDeviceKey& device, TSampleKind kind, const std::string& object, int64_t from,
                              int64_t to) {
     return queries_.Series(device, kind, object, from, to);

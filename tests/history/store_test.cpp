@@ -513,7 +513,8 @@ TEST(HistoryFile, IsItsOwnersAlone) {
       fs::permissions(file + companion, kOwners | fs::perms::group_read | fs::perms::others_read);
   {
     THistoryStore store(FileSettings(file));
-    EXPECT_EQ(store.OpenOrStartAgain(kMidnight), "History: others could read " + file + "; from now on only its owner can");
+    EXPECT_EQ(store.OpenOrStartAgain(kMidnight),
+              "History: others could read " + file + "; from now on only its owner can");
     for (const char* companion : {"", "-wal", "-shm"}) {
       if (!fs::exists(file + companion)) continue;
       EXPECT_EQ(fs::status(file + companion).permissions() & kModeBits, kOwners) << companion;

@@ -185,7 +185,8 @@ void TConsolePage::StartLog(const QString& path) {
   }
   log_ = std::move(file);
   acLog->setChecked(true);
-  messages_.ShowNotice(tr("Logging the Telnet sessions to %1").arg(QDir::toNativeSeparators(path)), TNotice::Confirmation);
+  messages_.ShowNotice(tr("Logging the Telnet sessions to %1").arg(QDir::toNativeSeparators(path)),
+                       TNotice::Confirmation);
 }
 
 void TConsolePage::StopLog() {

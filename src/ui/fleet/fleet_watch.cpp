@@ -328,7 +328,8 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   cycleRunning_ = false;
   ++cyclesDone_;
   if (cycle->SocketError != 0 && cyclesDone_ == 1)
-    messages_.ShowNotice(tr("Fleet: no socket to poll from (%1)").arg(CoreText(telnet::SocketErrorText(cycle->SocketError))));
+    messages_.ShowNotice(
+        tr("Fleet: no socket to poll from (%1)").arg(CoreText(telnet::SocketErrorText(cycle->SocketError))));
   TToldChanges told;
   history::TBatch batch;
   for (TPolled& polled : cycle->Polled) {
@@ -420,8 +421,8 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   if (!change || change->Now == TFleetMark::NotAsked) return;
   const QString words = ChangeShown(*change);
   const std::string line = QString("%1: %2").arg(QString::fromStdString(Label(row)), words).toStdString();
-  messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(row.Device.SysName).toStdString(), address), tr("Fleet: %1").arg(words),
-                         NeedsAttention(change->Now, false));
+  messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(row.Device.SysName).toStdString(), address),
+                           tr("Fleet: %1").arg(words), NeedsAttention(change->Now, false));
   if (!change->Notify) return;
   told.Lines.push_back(line);
   told.Critical = told.Critical || NeedsAttention(change->Now, false);

@@ -107,8 +107,8 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       QStringList alarms;
       for (const std::string& led : seen->LitLeds) alarms << textRule_.Shown(led);
       for (const std::string& led : seen->UnknownLeds)
-        alarms << QString::fromStdString(
-            ChangePartWords({TChangePart::TKind::LedUnknown, textRule_.Shown(led).toStdString(), {}, {}}, SaidInWindow));
+        alarms << QString::fromStdString(ChangePartWords(
+            {TChangePart::TKind::LedUnknown, textRule_.Shown(led).toStdString(), {}, {}}, SaidInWindow));
       for (const TLimitBreach& breach : seen->OutOfLimits)
         alarms << textRule_.Shown(breach.Caption) + " " + QString::fromStdString(breach.Shown);
       return alarms.join(", ");
@@ -117,7 +117,8 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       if (!seen) return {};
       QStringList values;
       for (const TFleetValue& value : seen->Values)
-        values << textRule_.Shown(value.Caption) + " " + (value.Shown.empty() ? "???" : QString::fromStdString(value.Shown));
+        values << textRule_.Shown(value.Caption) + " " +
+                      (value.Shown.empty() ? "???" : QString::fromStdString(value.Shown));
       return values.join("; ");
     }
     case LastAnswer:
@@ -194,8 +195,16 @@ bool TFleetFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
   return false;
 }
 
-TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work, TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent)
-    : QWidget(parent, Qt::Window), watch_(watch), settingsInUse_(settings), devices_(devices), work_(work), pages_(pages), changes_(changes), textRule_(text) {
+TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
+                           TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      watch_(watch),
+      settingsInUse_(settings),
+      devices_(devices),
+      work_(work),
+      pages_(pages),
+      changes_(changes),
+      textRule_(text) {
   setObjectName("FleetWindow");
   setWindowTitle(tr("QZ Explorer - Fleet"));
   model_ = new TFleetTableModel(watch, settings, devices, text, this);

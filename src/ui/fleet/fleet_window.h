@@ -75,7 +75,8 @@ class TFleetWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work, TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent = nullptr);
+  TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
+               TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -63,9 +63,10 @@ void TInventoryExport::Export(const QString& path) {
     // no half-written file, and an older export stays whole.
     const std::string failure = WriteWholeFile(path.toStdString(), json ? InventoryJson(rows) : InventoryCsv(rows));
     if (failure.empty())
-      messages_.ShowNotice(tr("Device list exported: %1 to %2").arg(CountedText(rows.size(), TCountedNoun::Device), path) +
-                             UnansweredWords(unanswered),
-                         TNotice::Confirmation);
+      messages_.ShowNotice(
+          tr("Device list exported: %1 to %2").arg(CountedText(rows.size(), TCountedNoun::Device), path) +
+              UnansweredWords(unanswered),
+          TNotice::Confirmation);
     else
       messages_.ShowNotice(tr("The device list could not be exported to %1: %2")
                              .arg(path, QString::fromLocal8Bit(failure.c_str())));

@@ -81,9 +81,9 @@ TDevicePanel::TDevicePanel(QWidget* page, TDeviceInfoBoxes info, const TLayout& 
       info_(info),
       pass_(asking) {
   gbSNMPmib = layout.Group(page, "gbSNMPmib", tr(" SNMP objects "), 8, 8, 337, 185, true);
-  system_ = new TSystemGroup(gbSNMPmib, layout, settings, devices, messages, readings, text, [this](const std::string& oid, bool evenInASilentPass) {
-    return ReadDeviceObject(oid, evenInASilentPass);
-  });
+  system_ = new TSystemGroup(
+      gbSNMPmib, layout, settings, devices, messages, readings, text,
+      [this](const std::string& oid, bool evenInASilentPass) { return ReadDeviceObject(oid, evenInASilentPass); });
   edSysUpTime = layout.Edit(gbSNMPmib, "edSysUpTime", 80, 120, 241, true);
   layout.LabelLeftOf(edSysUpTime, "sysUpTime ");
   gbControl = layout.Group(page, "gbControl", tr(" Device Control "), 8, 208, 337, 217, true);
@@ -289,7 +289,8 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
         led->OID = QString::fromStdString(record.OID);
         led->setGeometry(S(record.Left), S(record.Top), S(led->width()), S(led->height()));
         led->show();
-        dynLeds_.push_back({led, layout_.Label(gbDevStatus, textRule_.Shown(record.Name), record.Left + 18, record.Top - 2), index});
+        dynLeds_.push_back(
+            {led, layout_.Label(gbDevStatus, textRule_.Shown(record.Name), record.Left + 18, record.Top - 2), index});
         break;
       }
       case RecordKind::MeasuredValue: {
@@ -332,7 +333,8 @@ void TDevicePanel::ProcessParamFile(history::TReading& reading) {
         if (built != built_) return;
         model_.Take(index, answered, snmp::SnmpResult);
         // Shown as before: without an answer, what the call said.
-        (record.Kind == RecordKind::SerialNumber ? info_.SerialNumber : info_.Firmware)->setText(textRule_.Shown(snmp::SnmpResult));
+        (record.Kind == RecordKind::SerialNumber ? info_.SerialNumber : info_.Firmware)
+            ->setText(textRule_.Shown(snmp::SnmpResult));
         break;
       }
     }
@@ -452,7 +454,8 @@ void TDevicePanel::GetDeviceMeas(const std::string& address, history::TReading& 
 
 void TDevicePanel::ShowLimit(QLineEdit* box, const DescriptionRecord& record, const TObjectReading& latest) const {
   const DeviceRow* device = devices_.Devices().At(devices_.SelectedRow());
-  const TValueLimit* limit = device && latest.Number ? settingsInUse_.Limits.Find(device->DeviceType, record.Name) : nullptr;
+  const TValueLimit* limit =
+      device && latest.Number ? settingsInUse_.Limits.Find(device->DeviceType, record.Name) : nullptr;
   const bool outside = limit && limit->Outside(*latest.Number);
   box->setStyleSheet(outside ? kOutsideLimitsStyle : kValueBoxStyle);
   if (outside)

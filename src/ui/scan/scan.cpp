@@ -106,7 +106,8 @@ TScanRequest TScan::RequestOfSettings() const {
   TScanRequest request;
   request.Start = settingsInUse_.StartIPValue;
   request.Stop = settingsInUse_.StopIPValue;
-  request.Communities = ScanCommunities(settingsInUse_.Settings.ReadComm, settingsInUse_.Conf.Value("Scan/Communities"));
+  request.Communities =
+      ScanCommunities(settingsInUse_.Settings.ReadComm, settingsInUse_.Conf.Value("Scan/Communities"));
   request.TimeoutMs = settingsInUse_.SNMPTimeOutValue;
   request.Tries = settingsInUse_.RetryCountValue;
   // [Scan] Ranges: what is not a range was said when the scan was asked for.
@@ -295,8 +296,8 @@ void TScan::ShowSummary(const std::vector<TListChange>& changes) {
 }
 
 QString TScan::ChangeShown(const TListChange& change) const {
-  return QString::fromStdString(
-      ChangeLine(change, SaidInWindow, [this](const std::string& bytes) { return textRule_.Shown(bytes).toStdString(); }));
+  return QString::fromStdString(ChangeLine(
+      change, SaidInWindow, [this](const std::string& bytes) { return textRule_.Shown(bytes).toStdString(); }));
 }
 
 QString TScan::ChangeWordsShown(const std::vector<TListChange>& changes) {
