@@ -85,7 +85,7 @@ std::string ShownReading(const DescriptionRecord& record, const TObjectReading& 
     }
     case RecordKind::MeasuredValue:
       if (!reading.Answered) return kNoValueAnswer;
-      if (!reading.Raw) return kNotANumber;
+      if (!reading.Raw) break;
       return FormatMeasuredValue(*reading.Raw, record.Offset, record.Factor, record.Decimals, decimalSeparator);
     case RecordKind::Parameter:
     case RecordKind::SerialNumber:

@@ -53,13 +53,12 @@ unsigned char LedState(bool answered, const std::string& reply);
 // What a record's object answered, as the record reads it.
 TObjectReading ObjectReadingOf(const DescriptionRecord& record, bool answered, const std::string& reply);
 
-// What a reading shows, as the panel's boxes show it and the history records
-// it: an LED's state in words, a measured value scaled with its decimals
-// (kNoValueAnswer without an answer; kNotANumber, short for the boxes of a
-// many-valued type, for a reply that is no number), a parameter's or another
-// record's reply as it came.
+// What a reading is, as the history records it from the panel and the fleet
+// alike, and as the panel shows it: an LED's state in words, a measured value
+// scaled with its decimals (kNoValueAnswer without an answer), and otherwise
+// the reply as it came (the device's bytes: a value that is no number keeps
+// what the device sent).
 inline constexpr char kNoValueAnswer[] = "???";
-inline constexpr char kNotANumber[] = "err";
 std::string ShownReading(const DescriptionRecord& record, const TObjectReading& reading, char decimalSeparator);
 
 // The selected device's description, each record with its latest reading.

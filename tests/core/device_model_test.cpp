@@ -72,8 +72,8 @@ TEST(PanelModel, EachRecordKeepsWhatItsObjectLastAnswered) {
 }
 
 }  // namespace
-// The panel's boxes and the history show the same text for a reading, made
-// from the panel model alone.
+// The panel and the fleet record the same text for a reading, made from the
+// model alone; a value that is no number keeps what the device sent.
 TEST(PanelModel, AReadingIsShownAndRecordedAsTheModelHasIt) {
   DescriptionRecord led = Record(RecordKind::StatusLed, "1.3.6.1.4.1.9.1.0");
   DescriptionRecord value = Record(RecordKind::MeasuredValue, "1.3.6.1.4.1.9.2.0");
@@ -90,7 +90,7 @@ TEST(PanelModel, AReadingIsShownAndRecordedAsTheModelHasIt) {
   const Case cases[] = {
       {&led, true, "0", "normal"},      {&led, true, "1", "alarm"},        {&led, true, "7", "unknown"},
       {&led, false, "", "unknown"},     {&value, true, "2305", "230,5"},  {&value, false, "", kNoValueAnswer},
-      {&value, true, "n/a", kNotANumber}, {&parameter, true, "2", "2"},
+      {&value, true, "12 V", "12 V"}, {&parameter, true, "2", "2"},
   };
   for (const Case& c : cases) {
     TPanelModel model;

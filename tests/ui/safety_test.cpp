@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include "capture.h"
+#include "history_recorder.h"
+#include "history_store.h"
 #include "ip_edit.h"
 #include "led.h"
 #include "snmp_message.h"
@@ -410,6 +412,20 @@ TEST_F(SafetyTest, AValueOfTheWrongTypeIsShownInvalidAndTheRestIsRead) {
   ASSERT_TRUE(WaitForWork("state Refresh data"));
   EXPECT_EQ(meas[2].ValueEdit->text(), "err");
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join("; ").toStdString();
+  // The history keeps what the device sent, as the fleet's polls keep it.
+  Seam().FlushHistory();
+  qz::history::TStoreSettings settings;
+  settings.File = WorkingFile("QZhistory.db");
+  qz::history::THistoryStore store(settings);
+  ASSERT_EQ(store.Open(), "");
+  const std::string caption = meas[2].NameLabel->text().toStdString();
+  int kept = 0;
+  for (const qz::history::TRow& row : store.Rows(Seam().Devices().SelectedKey(), 0, qz::history::NowMs())) {
+    if (row.Object != caption) continue;
+    EXPECT_EQ(row.Value, "12 V");
+    ++kept;
+  }
+  EXPECT_EQ(kept, 2) << "the fill's and the refresh's";
 }
 
 TEST_F(SafetyTest, AScanThatCannotStartKeepsTheListAndSaysWhy) {

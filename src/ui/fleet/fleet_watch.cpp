@@ -21,6 +21,7 @@
 #include "fleet_poller.h"
 #include "global_data.h"
 #include "history_recorder.h"
+#include "history_recording.h"
 #include "inventory.h"
 #include "measured_value.h"
 #include "net_errors.h"
@@ -64,24 +65,10 @@ namespace {
 // What the history keeps of one poll, as it keeps a pass of the panel.
 history::TReading PollReading(const DeviceRow& device, const TFleetType& type, const std::vector<TObjectReading>& readings,
                               const TFleetAnswer& answer, TCodePage codePage, char separator) {
-  static const char* const kStatusTexts[] = {"normal", "alarm", "unknown"};
   history::TReading reading{{device.Address, {}, device.DeviceType}, history::NowMs(), {}};
   const auto& records = type.Description.Records;
-  for (const size_t record : type.Asked) {
-    const DescriptionRecord& described = records[record];
-    const TObjectReading& latest = readings[record];
-    const std::string caption = DecodeDeviceText(described.Name, codePage);
-    if (described.Kind == RecordKind::StatusLed) {
-      reading.Samples.push_back({history::TSampleKind::Led, described.OID, latest.Raw,
-                                 kStatusTexts[latest.Raw.value_or(2)], std::nullopt, caption});
-    } else {
-      const std::string shown = !latest.Answered ? "???"
-                                : latest.Raw     ? FormatMeasuredValue(*latest.Raw, described.Offset, described.Factor,
-                                                                       described.Decimals, separator)
-                                                 : DecodeDeviceText(latest.Reply, codePage);
-      reading.Samples.push_back({history::TSampleKind::Value, described.OID, latest.Raw, shown, latest.Number, caption});
-    }
-  }
+  for (const size_t record : type.Asked)
+    reading.Samples.push_back(SampleOf(records[record], readings[record], separator, codePage));
   if (type.Asked.empty())
     reading.Samples.push_back({history::TSampleKind::UpTime, kSysUpTimeOid, std::nullopt,
                                answer.Answered && answer.Values[0] ? *answer.Values[0] : "???", std::nullopt,

@@ -12,6 +12,13 @@
 
 namespace qz::app {
 
+history::TSample SampleOf(const DescriptionRecord& record, const TObjectReading& reading, char decimalSeparator,
+                          TCodePage codePage) {
+  return {record.Kind == RecordKind::StatusLed ? history::TSampleKind::Led : history::TSampleKind::Value, record.OID,
+          reading.Raw, DecodeDeviceText(ShownReading(record, reading, decimalSeparator), codePage), reading.Number,
+          DecodeDeviceText(record.Name, codePage)};
+}
+
 // How far back the events list of earlier sessions is shown at a start
 // (within its bound of lines, and as long as the history keeps them).
 constexpr int64_t kEarlierEventsDays = 7;

@@ -15,6 +15,8 @@
 #include <QString>
 
 #include "conf_file.h"
+#include "device_model.h"
+#include "device_text.h"
 #include "event_log.h"
 #include "history_settings.h"
 #include "history_types.h"
@@ -27,6 +29,11 @@ class THistoryRecorder;
 }
 
 namespace qz::app {
+
+// A record's reading as the history keeps it, from the panel and the fleet
+// alike: under its OID, its caption and what it shows as text of the code page.
+history::TSample SampleOf(const DescriptionRecord& record, const TObjectReading& reading, char decimalSeparator,
+                          TCodePage codePage);
 
 class THistoryRecording {
   Q_DECLARE_TR_FUNCTIONS(THistoryRecording)

@@ -20,6 +20,7 @@
 #include "exception_report.h"
 #include "global_data.h"
 #include "history_recorder.h"
+#include "history_recording.h"
 #include "idle_driver.h"
 #include "layout.h"
 #include "led.h"
@@ -64,6 +65,11 @@ void SetFontColor(QComboBox* combo, const QColor& color) {
   for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) palette.setColor(role, color);
   combo->setPalette(palette);
 }
+
+// What a measured value's box shows when the device sent no number (short:
+// the boxes of a many-valued type hold four characters); its tooltip says
+// what came, and the history keeps it.
+const QString kInvalidValueText = "err";
 
 }  // namespace
 
@@ -394,13 +400,8 @@ history::TReading TDevicePanel::StartReading() const {
 }
 
 void TDevicePanel::AddSample(history::TReading& reading, size_t record) const {
-  const DescriptionRecord& described = model_.Records().at(record);
-  const TObjectReading& latest = model_.Latest(record);
-  reading.Samples.push_back({described.Kind == RecordKind::StatusLed ? history::TSampleKind::Led
-                                                                     : history::TSampleKind::Value,
-                             described.OID, latest.Raw, model_.Shown(record, QLocale().decimalPoint().at(0).toLatin1()),
-                             latest.Number,
-                             textRule_.Shown(described.Name).toStdString()});
+  reading.Samples.push_back(SampleOf(model_.Records().at(record), model_.Latest(record),
+                                     QLocale().decimalPoint().at(0).toLatin1(), settingsInUse_.CodePage));
 }
 
 void TDevicePanel::AddUpTime(history::TReading& reading) const {
@@ -442,7 +443,8 @@ void TDevicePanel::GetDeviceMeas(const std::string& address, history::TReading& 
     // A device that sends something else than a number: this value is shown
     // as such (the tooltip says what came), and the rest of the panel is still read.
     const bool notANumber = answered && !latest.Raw;
-    ShowWholeText(meas.ValueEdit, QString::fromStdString(model_.Shown(meas.Record, separator)));
+    ShowWholeText(meas.ValueEdit,
+                  notANumber ? kInvalidValueText : QString::fromStdString(model_.Shown(meas.Record, separator)));
     ShowLimit(meas.ValueEdit, record, latest);
     if (notANumber)
       meas.ValueEdit->setToolTip(
