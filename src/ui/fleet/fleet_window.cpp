@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -195,6 +197,16 @@ bool TFleetFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
   return false;
 }
 
+namespace {
+
+// The window's first size, before its columns are measured, and what a
+// window manager's frame adds around it at most.
+constexpr int kFirstWidth = 1200;
+constexpr int kFirstHeight = 440;
+constexpr int kFrameAllowance = 16;
+
+}  // namespace
+
 TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
                            TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -271,7 +283,7 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceList
   });
   ShowOptionalColumns();
   ShowSummary();
-  resize(1200, 440);
+  resize(kFirstWidth, kFirstHeight);
   for (const int column : {TFleetTableModel::State, TFleetTableModel::Address, TFleetTableModel::Type,
                            TFleetTableModel::Profile, TFleetTableModel::LastAnswer})
     table_->resizeColumnToContents(column);
@@ -294,6 +306,15 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceList
   }
   table_->setColumnWidth(TFleetTableModel::Alarms, 12 * em);
   table_->setColumnWidth(TFleetTableModel::Values, 20 * em);
+  // As wide as its columns, where the screen allows: no row is scrolled to.
+  int columns = 0;
+  for (int column = 0; column < TFleetTableModel::ColumnCount; ++column)
+    if (!table_->isColumnHidden(column)) columns += table_->columnWidth(column);
+  const QMargins margins = layout->contentsMargins();
+  int width = std::max(kFirstWidth, columns + 2 * table_->frameWidth() + margins.left() + margins.right() +
+                                        style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  if (const QScreen* shownOn = screen()) width = std::min(width, shownOn->availableGeometry().width() - kFrameAllowance);
+  resize(width, kFirstHeight);
 }
 
 void TFleetWindow::ShowOptionalColumns() {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -143,9 +144,9 @@ class FleetTest : public WithSuiteLab<kFleetLab, WindowTest> {
   }
   // The window on the fleet's list with the conf given, the watch on, its
   // panel's own timer stopped (the fleet's cycles are run by the test).
-  void Open(const std::string& conf) {
+  void Open(const std::string& conf, bool ping = false) {
     WriteFileBytes(WorkingFile("QZexplorer.conf"), "[Fleet]\r\nWatch = 1\r\nInterval = 3600\r\n" + conf);
-    Start(SettingsFile("127.0.0.243", "127.0.0.249"), kFleetList, true);
+    Start(SettingsFile("127.0.0.243", "127.0.0.249", "false", "100", "2", ping ? "true" : "false"), kFleetList, true);
     ASSERT_TRUE(WaitForWork("state Fill data"));
     Control<QTimer>("Timer")->stop();
     ASSERT_TRUE(WaitUntil([&] { return Fleet().CyclesDone() >= 1; }, 10000));  // the cycle at start
@@ -594,4 +595,15 @@ TEST_F(FleetTest, AScanKeepsADownStationWatchedWithItsAcknowledgement) {
   EXPECT_TRUE(state.startsWith("not found by the scan of ")) << state.toStdString();
   // Whole, beside its dot.
   EXPECT_GE(table->columnWidth(TFleetTableModel::State), table->fontMetrics().horizontalAdvance(state) + 14);
+}
+
+// At its first size the Fleet window shows every column, the ping's too:
+// no row has to be scrolled to.
+TEST_F(FleetTest, AtItsFirstSizeEveryColumnShows) {
+  Open("Open = 1\r\n", true);
+  auto* table = Control<QTableView>("tvFleet");
+  ASSERT_TRUE(WaitUntil([&] { return table->isVisible(); }));
+  EXPECT_FALSE(table->isColumnHidden(TFleetTableModel::Ping));
+  QApplication::processEvents();
+  EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
 }
