@@ -88,6 +88,12 @@ void TReadPass::Learn(const std::string& why) {
 
 std::string TReadPass::TakeLearnt() { return std::exchange(learnt_, std::string()); }
 
+void AskWith(snmp::TSNMPdata& request, const TDeviceAccess& access) {
+  request.Credentials = access.Credentials;
+  request.Refusal = access.Refusal;
+  if (!access.Community.empty()) request.Community = access.Community;
+}
+
 snmp::TSNMPdata WriteRequest(const snmp::TSNMPdata& base, const std::string& host, const std::string& oid,
                              std::string value, int32_t valueType, const std::string& writeCommunity,
                              const TDeviceAccess& access) {
@@ -96,9 +102,8 @@ snmp::TSNMPdata WriteRequest(const snmp::TSNMPdata& base, const std::string& hos
   write.OID = oid;
   write.Value = std::move(value);
   write.ValueType = valueType;
-  write.Community = access.Community.empty() ? writeCommunity : access.Community;
-  write.Credentials = access.Credentials;
-  write.Refusal = access.Refusal;
+  write.Community = writeCommunity;
+  AskWith(write, access);
   return write;
 }
 

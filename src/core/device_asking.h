@@ -110,6 +110,11 @@ class TReadPass {
 inline constexpr char kWriteUnansweredReadsWork[] =
     QZ_SHOWN_TEXT("Shown", "no answer to the write: is the write community right?");
 
+// Makes the request go out as the device's access says: its profile's
+// credentials, its profile's community (else the Community already in it),
+// or why it may not be asked. Reads and writes alike.
+void AskWith(snmp::TSNMPdata& request, const TDeviceAccess& access);
+
 snmp::TSNMPdata WriteRequest(const snmp::TSNMPdata& base, const std::string& host, const std::string& oid,
                              std::string value, int32_t valueType, const std::string& writeCommunity,
                              const TDeviceAccess& access);

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "counted_text.h"
+#include "device_asking.h"
 #include "device_selection.h"
 #include "global_data.h"
 #include "settings_file.h"
@@ -61,10 +62,7 @@ TDeviceAccess TDeviceListing::AccessOf(const std::string& address, bool write) c
 }
 
 void TDeviceListing::AskWith(snmp::TSNMPdata& request, bool write) const {
-  const TDeviceAccess access = AccessOf(request.Host, write);
-  request.Credentials = access.Credentials;
-  request.Refusal = access.Refusal;
-  if (!access.Community.empty()) request.Community = access.Community;
+  qz::app::AskWith(request, AccessOf(request.Host, write));
 }
 
 void TDeviceListing::Load() {
