@@ -1630,6 +1630,33 @@
     </message>
 </context>
 <context>
+    <name>qz::app::TFleetTray</name>
+    <message>
+        <source>QZ Explorer fleet: %1</source>
+        <translation>Парк QZ Explorer: %1</translation>
+    </message>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... и ещё %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) need attention</source>
+        <translation>
+            <numerusform>%n устройство требует внимания</numerusform>
+            <numerusform>%n устройства требуют внимания</numerusform>
+            <numerusform>%n устройств требуют внимания</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) changed</source>
+        <translation>
+            <numerusform>%n устройство изменилось</numerusform>
+            <numerusform>%n устройства изменились</numerusform>
+            <numerusform>%n устройств изменились</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>qz::app::TFleetWatch</name>
     <message>
         <source>%1 (QZexplorer.conf): this limit is not used</source>
@@ -1672,18 +1699,6 @@
         <translation>не запустилась: %1</translation>
     </message>
     <message>
-        <source>... and %1 more</source>
-        <translation>... и ещё %1</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n device(s) changed</source>
-        <translation>
-            <numerusform>%n устройство изменилось</numerusform>
-            <numerusform>%n устройства изменились</numerusform>
-            <numerusform>%n устройств изменились</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>%1 %2</source>
         <extracomment>A number of devices and the state they are in: &quot;2 alarm&quot;, &quot;35 normal&quot;.</extracomment>
         <translation>%2: %1</translation>
@@ -1693,20 +1708,8 @@
         <translation>ещё не опрошены</translation>
     </message>
     <message>
-        <source>QZ Explorer fleet: %1</source>
-        <translation>Парк QZ Explorer: %1</translation>
-    </message>
-    <message>
         <source>Fleet: %1 when first polled</source>
         <translation>Парк: %1 при первом опросе</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n device(s) need attention</source>
-        <translation>
-            <numerusform>%n устройство требует внимания</numerusform>
-            <numerusform>%n устройства требуют внимания</numerusform>
-            <numerusform>%n устройств требуют внимания</numerusform>
-        </translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,7 @@
 #include "list_after_scan.h"
 #include "net.h"
 #include "text_rule.h"
+#include "watch_services.h"
 
 class QGroupBox;
 
@@ -28,7 +29,7 @@ class TLayout;
 class TOperatorMessages;
 struct GlobalData;
 
-class TDeviceListing {
+class TDeviceListing final : public TWatchedDevices {
   Q_DECLARE_TR_FUNCTIONS(TDeviceListing)
  public:
   struct TReactions {
@@ -48,11 +49,11 @@ class TDeviceListing {
                  TOperatorMessages& messages, TReactions reactions);
   ~TDeviceListing();
 
-  const TDeviceList& Devices() const { return devices_; }
+  const TDeviceList& Devices() const override { return devices_; }
   TDeviceSelection& Selection() { return *selection_; }
 
   // The selected device: its address (empty for none) and row (-1: none).
-  const std::string& SelectedAddress() const { return selectedAddress_; }
+  const std::string& SelectedAddress() const override { return selectedAddress_; }
   int SelectedRow() const;
   // Whether device work may address the selected device.
   bool HasSelectedDevice() const;
@@ -74,8 +75,8 @@ class TDeviceListing {
   const TNotFoundMarks& NotFound() const { return notFound_; }
   // The read community the device at address is asked with.
   const std::string& ReadCommunityOf(const std::string& address) const;
-  TDeviceCommunities Communities() const;
-  TDeviceAccess AccessOf(const std::string& address, bool write) const;
+  TDeviceCommunities Communities() const override;
+  TDeviceAccess AccessOf(const std::string& address, bool write) const override;
   // Makes the request to its Host go out with the device's profile: its
   // credentials, its community, or the Community already in it.
   void AskWith(snmp::TSNMPdata& request, bool write) const;

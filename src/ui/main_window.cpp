@@ -41,6 +41,7 @@
 #include "settings_page.h"
 #include "event_hooks.h"
 #include "events_window.h"
+#include "fleet_tray.h"
 #include "fleet_window.h"
 #include "interface_translation.h"
 #include "inventory_export.h"
@@ -49,6 +50,7 @@
 #include "selected_device_work.h"
 #include "settings_files.h"
 #include "history_recording.h"
+#include "history_window.h"
 #include "trap_listener.h"
 #include "exception_report.h"
 #include "idle_driver.h"
@@ -276,12 +278,13 @@ void TfrmMain::FormCreate() {
   fleet_ = std::make_unique<TFleetWatch>(settingsInUse_, *devices_, static_cast<TOperatorMessages&>(*this),
                                          static_cast<TReadingsSink&>(*this), static_cast<TSettingsChanges&>(*this),
                                          text_, asking_);
-  connect(fleet_.get(), &TFleetWatch::TrayClicked, this, [this] { ShowFleet(); });
+  auto* tray = new TFleetTray(*fleet_, static_cast<TOperatorMessages&>(*this), fleet_.get());
+  connect(tray, &TFleetTray::Clicked, this, [this] { ShowFleet(); });
   inventory_ = std::make_unique<TInventoryExport>(settingsInUse_, *devices_, static_cast<TOperatorMessages&>(*this),
                                                   *fleet_);
 
   // Lines of the events list said while the settings are read are recorded once it starts.
-  history_ = std::make_unique<THistoryRecording>(this, [this](const QString& notice) { ShowNotice(notice); });
+  history_ = std::make_unique<THistoryRecording>([this](const QString& notice) { ShowNotice(notice); });
   settingsFiles_ = std::make_unique<TSettingsFiles>(
       this, settingsInUse_, [this](const QString& notice) { ShowNotice(notice); },
       [this] {
@@ -326,8 +329,15 @@ void TfrmMain::FormCreate() {
   Timer->start();
   fleet_->ApplySettings();
   scan_->ApplySchedule();
-  traps_ = std::make_unique<TTrapListener>(settingsInUse_, *devices_, work_, static_cast<TOperatorMessages&>(*this),
-                                           static_cast<TReadingsSink&>(*this), text_, *fleet_);
+  // A trap's device is asked again: the selected one by the panel's refresh, any other by the fleet.
+  const auto repoll = [this](const std::string& address) {
+    if (address == devices_->SelectedAddress() && devices_->HasSelectedDevice())
+      work_.Request(wsRefreshData);
+    else
+      fleet_->PollSoon(address);
+  };
+  traps_ = std::make_unique<TTrapListener>(settingsInUse_, *devices_, static_cast<TOperatorMessages&>(*this),
+                                           static_cast<TReadingsSink&>(*this), text_, repoll, kRefreshTicks * 1000);
   traps_->Start();
   if (FleetSettingsFrom(settingsInUse_.Conf).Open) QTimer::singleShot(0, this, [this] { ShowFleet(); });
 
@@ -553,7 +563,8 @@ void TfrmMain::RecordPing(std::optional<int32_t> roundTripMs) {
 }
 
 void TfrmMain::ShowHistory() {
-  if (QWidget* window = history_->Show(devices_->SelectedKey(), settingsInUse_.Limits)) BringToFront(window);
+  if (QWidget* window = ShowHistoryWindow(historyWindow_, this, *history_, devices_->SelectedKey(), settingsInUse_.Limits))
+    BringToFront(window);
 }
 
 void TfrmMain::LoadProfiles() {

@@ -36,6 +36,7 @@ class TDeviceListing;
 class TDevicePanel;
 class TFleetWatch;
 class THistoryRecording;
+class THistoryWindow;
 class TInventoryExport;
 class TPingMonitor;
 class TSelectedDeviceWork;
@@ -171,6 +172,7 @@ class TfrmMain : public QMainWindow,
   std::unique_ptr<TInventoryExport> inventory_;
   TEventLog events_;
   QPointer<QWidget> eventsWindow_;
+  QPointer<THistoryWindow> historyWindow_;
   QPointer<QWidget> fleetWindow_;
   IdleDriver* idleDriver_ = nullptr;
   bool pageChangeFromCode_ = false;

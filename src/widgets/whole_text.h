@@ -5,18 +5,14 @@
 #include <QComboBox>
 #include <QString>
 
+#include "plain_text.h"
+
 class QLineEdit;
 
 // A tooltip that shows text as it is: Qt takes a tooltip that looks like
 // markup as rich text, and a device's name or a trap's binding may hold
 // "<b>" or "<img src=...>".
 QString PlainToolTip(const QString& text);
-
-// Text from a device or a file made safe to show or hand on: control
-// characters and the characters that reorder text (right-to-left overrides
-// and isolates) replaced by U+FFFD, and at most mostChars characters, with
-// an ellipsis where it was cut.
-QString PlainText(const QString& text, int mostChars);
 
 // Puts text into a read-only box so that its start shows.
 void ShowWholeText(QLineEdit* box, const QString& text);

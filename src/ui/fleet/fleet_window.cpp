@@ -23,6 +23,7 @@
 #include "core_text.h"
 #include "counted_text.h"
 #include "device_listing.h"
+#include "fleet_tray.h"
 #include "global_data.h"
 #include "settings_file.h"
 #include "work_state_machine.h"

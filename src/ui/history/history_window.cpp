@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -733,6 +734,27 @@ void THistoryWindow::ExportPngAsked() {
   const QString path =
       QFileDialog::getSaveFileName(this, tr("Export PNG"), ExportFileName("png"), tr("PNG pictures (*.png)"));
   if (!path.isEmpty() && !ExportPng(path)) lbInfo_->setText(tr("The picture could not be written: %1").arg(path));
+}
+
+QWidget* ShowHistoryWindow(QPointer<THistoryWindow>& window, QWidget* owner, THistoryRecording& recording,
+                           const history::TDeviceKey& device, const TValueLimits& limits) {
+  if (!recording.Store()) {
+    QMessageBox::information(owner, "QZ Explorer",
+                             THistoryRecording::tr("The device history is off (History/Database in QZexplorer.conf)."));
+    return nullptr;
+  }
+  if (!window) {
+    window = new THistoryWindow(*recording.Store(), owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  // It shows what the history holds now, and again once what was recorded
+  // before this moment has been written: nothing here waits for the database.
+  window->SetLimits(limits);
+  window->ShowDevice(device);
+  recording.WhenWritten([window = window, device] {
+    if (window) window->ShowDevice(device);
+  });
+  return window;
 }
 
 }  // namespace qz::app

@@ -6,6 +6,7 @@
 // waits for the database; the plot zooms and pans with
 // the mouse (drag a range, wheel) and the keys (+, -, arrows, Home).
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "history_store.h"
 #include "history_types.h"
+#include "history_recording.h"
 #include "value_limits.h"
 
 class QChart;
@@ -97,5 +99,11 @@ class THistoryWindow : public QWidget {
   QLabel* lbInfo_ = nullptr;
   QTimer* zoomSettled_ = nullptr;
 };
+
+// The history window (one for the program, kept in window; Qt empties it
+// when the window goes) showing device; none, and a word to the operator,
+// when the history is off.
+QWidget* ShowHistoryWindow(QPointer<THistoryWindow>& window, QWidget* owner, THistoryRecording& recording,
+                           const history::TDeviceKey& device, const TValueLimits& limits);
 
 }  // namespace qz::app

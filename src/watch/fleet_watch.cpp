@@ -1,21 +1,16 @@
-#include "whole_text.h"
+#include "plain_text.h"
 #include "fleet_watch.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QLocale>
-#include <QPainter>
-#include <QPixmap>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <map>
 
 #include "conf_file.h"
 #include "core_text.h"
 #include "counted_text.h"
-#include "desktop_notifier.h"
-#include "device_listing.h"
 #include "device_text.h"
 #include "event_log.h"
 #include "fleet_poller.h"
@@ -25,12 +20,11 @@
 #include "inventory.h"
 #include "measured_value.h"
 #include "net_errors.h"
-#include "process_hooks.h"
 #include "sys_descr.h"
 #include "settings_file.h"
 #include "text.h"
 #include "text_file.h"
-#include "window_services.h"
+#include "watch_services.h"
 
 namespace qz::app {
 
@@ -95,26 +89,7 @@ QString FleetCountsText(const TFleetCounts& counts) {
 
 QString ChangeShown(const TFleetChange& change) { return QString::fromStdString(ChangeWords(change, SaidInWindow)); }
 
-QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined) {
-  static const QColor kColours[] = {QColor(0, 160, 0),   QColor(190, 190, 190), QColor(128, 128, 128),
-                                    QColor(230, 140, 0), QColor(200, 90, 0),    QColor(150, 0, 150),
-                                    QColor(72, 72, 104), QColor(220, 0, 0)};
-  static_assert(std::size(kColours) == kFleetMarks);
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(kColours[static_cast<int>(mark)]);
-  if (outlined)
-    painter.setPen(QPen(Qt::black, 1.5));
-  else
-    painter.setPen(Qt::NoPen);
-  const qreal margin = outlined ? size * 3.0 / 32 : 1;
-  painter.drawEllipse(QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
-  return QIcon(pixmap);
-}
-
-TFleetWatch::TFleetWatch(GlobalData& settings, TDeviceListing& devices, TOperatorMessages& messages,
+TFleetWatch::TFleetWatch(GlobalData& settings, TWatchedDevices& devices, TOperatorMessages& messages,
                          TReadingsSink& readings, TSettingsChanges& changes, TTextRule text,
                          std::shared_ptr<TDeviceAsking> asking, QObject* parent)
     : QObject(parent),
@@ -131,7 +106,6 @@ TFleetWatch::TFleetWatch(GlobalData& settings, TDeviceListing& devices, TOperato
   urgentTimer_ = new QTimer(this);
   urgentTimer_->setSingleShot(true);
   connect(urgentTimer_, &QTimer::timeout, this, [this] { StartUrgentCycle(); });
-  notifier_ = new TDesktopNotifier([this](const QString& why) { messages_.ShowNotice(why); }, this);
 }
 
 TFleetWatch::~TFleetWatch() {
@@ -171,14 +145,14 @@ void TFleetWatch::SetWatching(bool on) {
   }
   if (on == watching_) return;
   watching_ = on;
-  if (!on) {
+  if (on) {
+    if (!worker_.joinable()) worker_ = std::thread([this] { WorkerLoop(); });
+    if (!cycleRunning_) timer_->start(0);
+  } else {
     timer_->stop();
-    if (tray_) tray_->hide();
-    return;
   }
-  if (!worker_.joinable()) worker_ = std::thread([this] { WorkerLoop(); });
-  if (!cycleRunning_) timer_->start(0);
-  ShowTray();
+  // The tray shows or goes.
+  emit RowsChanged();
 }
 
 void TFleetWatch::PollNow() {
@@ -306,8 +280,8 @@ void TFleetWatch::WorkerLoop() {
     }
     cycle->EndedMs = history::NowMs();
     // The cycle goes over whole: this thread keeps no share of it, so that
-    // it ends on the window's thread, which read it last.
-    PostToWindowThread(this, [this, cycle = std::move(cycle)] { TakeCycle(cycle); });
+    // it ends on the watch's thread, which read it last.
+    handOver_.Post([this, cycle = std::move(cycle)] { TakeCycle(cycle); }, this);
   }
 }
 
@@ -317,7 +291,7 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   if (cycle->SocketError != 0 && cyclesDone_ == 1)
     messages_.ShowNotice(
         tr("Fleet: no socket to poll from (%1)").arg(CoreText(telnet::SocketErrorText(cycle->SocketError))));
-  TToldChanges told;
+  TConfirmedChanges told;
   history::TBatch batch;
   for (TPolled& polled : cycle->Polled) {
     const int row = RowOfAddress(polled.Address);
@@ -334,8 +308,7 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   }
   // One transaction for the whole cycle.
   if (!batch.Empty()) readings_.RecordHistory(std::move(batch));
-  NotifyChanges(told);
-  ShowTray();
+  if (!told.Empty()) emit ChangesConfirmed(told);
   emit RowsChanged();
   emit CycleEnded();
   // The next cycle an interval after this one began, and never before this one ended.
@@ -368,10 +341,9 @@ void TFleetWatch::TakePanelReading(const TPanelModel& model, bool answered, cons
     if (!seen.NotAsked) seen.Refused = access.ProfileUnusable ? access.Refusal : problem;
   }
   // The operator sees the same reading in the panel: the row follows it now.
-  TToldChanges told;
+  TConfirmedChanges told;
   TakePoll(fleetRow, seen, panelReadMs_, true, told);
-  NotifyChanges(told);
-  ShowTray();
+  if (!told.Empty()) emit ChangesConfirmed(told);
   emit RowsChanged();
 }
 
@@ -380,7 +352,7 @@ void TFleetWatch::TakePing(const std::string& address, std::optional<int32_t> ro
 }
 
 void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, bool atOnce,
-                           TToldChanges& told) {
+                           TConfirmedChanges& told) {
   const std::string& address = row.Device.Address;
   row.Polled = true;
   if (seen.Answered) {
@@ -429,7 +401,6 @@ bool TFleetWatch::Acknowledge(int row) {
                            fleetRow.Device.DeviceType},
                           history::NowMs(), history::TWriteKind::Acknowledge, "fleet state", mark.toStdString(), "ok", {}});
   readings_.RecordHistory(std::move(batch));
-  ShowTray();
   emit RowsChanged();
   return true;
 }
@@ -489,26 +460,6 @@ void TFleetWatch::StartWaitingCommands() {
   }
 }
 
-void TFleetWatch::NotifyChanges(const TToldChanges& told) {
-  if (!told.FoundNeedingAttention.empty()) {
-    const TNotificationText text = NotificationText(told.FoundNeedingAttention, tr("... and %1 more").toStdString());
-    notifier_->Notify(TranslatedCount("qz::app::TFleetWatch",
-                                      QT_TRANSLATE_N_NOOP("qz::app::TFleetWatch", "%n device(s) need attention"),
-                                      told.FoundNeedingAttention.size())
-                          .value_or(QString::fromStdString(DeviceCount(told.FoundNeedingAttention.size()) +
-                                                           (told.FoundNeedingAttention.size() == 1 ? " needs attention"
-                                                                                                   : " need attention"))),
-                      QString::fromStdString(text.Body), true);
-  }
-  if (told.Lines.empty()) return;
-  const TNotificationText text = NotificationText(told.Lines, tr("... and %1 more").toStdString());
-  const QString summary =
-      TranslatedCount("qz::app::TFleetWatch", QT_TRANSLATE_N_NOOP("qz::app::TFleetWatch", "%n device(s) changed"),
-                      told.Lines.size())
-          .value_or(QString::fromStdString(text.Summary));
-  notifier_->Notify(summary, QString::fromStdString(text.Body), told.Critical);
-}
-
 TFleetCounts TFleetWatch::Counts() const {
   TFleetCounts counts;
   for (const TFleetRow& row : rows_) {
@@ -518,19 +469,6 @@ TFleetCounts TFleetWatch::Counts() const {
     if (!row.Acknowledged) counts.Worst = std::max(counts.Worst, row.Mark);
   }
   return counts;
-}
-
-void TFleetWatch::ShowTray() {
-  if (!watching_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  if (!tray_) {
-    tray_ = new QSystemTrayIcon(this);
-    notifier_->SetTray(tray_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this] { emit TrayClicked(); });
-  }
-  const TFleetCounts counts = Counts();
-  tray_->setIcon(FleetMarkDot(counts.Worst, 32, true));
-  tray_->setToolTip(tr("QZ Explorer fleet: %1").arg(FleetCountsText(counts)));
-  tray_->show();
 }
 
 }  // namespace qz::app

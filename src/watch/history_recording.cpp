@@ -3,10 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <QMessageBox>
-
 #include "history_recorder.h"
-#include "history_window.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -23,7 +20,7 @@ history::TSample SampleOf(const DescriptionRecord& record, const TObjectReading&
 // (within its bound of lines, and as long as the history keeps them).
 constexpr int64_t kEarlierEventsDays = 7;
 
-THistoryRecording::THistoryRecording(QWidget* owner, TNotice notice) : owner_(owner), notice_(std::move(notice)) {}
+THistoryRecording::THistoryRecording(TNotice notice) : notice_(std::move(notice)) {}
 
 THistoryRecording::~THistoryRecording() = default;
 
@@ -103,26 +100,8 @@ void THistoryRecording::Flush() {
   if (recorder_) recorder_->Flush();
 }
 
-QWidget* THistoryRecording::Show(const history::TDeviceKey& device, const TValueLimits& limits) {
-  if (!settings_) {
-    QMessageBox::information(owner_, "QZ Explorer",
-                             tr("The device history is off (History/Database in QZexplorer.conf)."));
-    return nullptr;
-  }
-  if (!window_) {
-    window_ = new THistoryWindow(*settings_, owner_);
-    window_->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  // It shows what the history holds now, and again once what was recorded
-  // before this moment has been written: nothing here waits for the database.
-  auto* history = static_cast<THistoryWindow*>(window_.data());
-  history->SetLimits(limits);
-  history->ShowDevice(device);
-  if (recorder_)
-    recorder_->WhenWritten([window = window_, device] {
-      if (window) static_cast<THistoryWindow*>(window.data())->ShowDevice(device);
-    });
-  return window_;
+void THistoryRecording::WhenWritten(std::function<void()> call) {
+  if (recorder_) recorder_->WhenWritten(std::move(call));
 }
 
 }  // namespace qz::app

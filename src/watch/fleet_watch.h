@@ -1,12 +1,14 @@
 #pragma once
 // The fleet watch: every listed device polled in the background for its
 // alarm LEDs and values, its state confirmed over a few polls, changes told
-// by desktop notification, the tray icon, the events list and the operator's
-// OnChange command, and every poll kept in the history. The polls run on a
-// thread of the watch's own, one cycle at a time (a cycle longer than the
-// interval delays the next, never overlaps it); the window's thread only
-// takes finished cycles. The selected device is not polled: its row takes
-// the panel's own readings.
+// to the events list and the operator's OnChange command and handed on as
+// confirmed (the window's desktop notification and tray; the watcher's
+// log), and every poll kept in the history. The polls run on a thread of
+// the watch's own, one cycle at a time (a cycle longer than the interval
+// delays the next, never overlaps it); the thread that made the watch only
+// takes finished cycles. The device the window's panel reads is not
+// polled: its row takes the panel's own readings. Qt Core only: the window
+// and the watcher without one run the same watch.
 #include <QObject>
 #include <QStringList>
 #include <atomic>
@@ -22,23 +24,20 @@
 
 #include "device_asking.h"
 #include "fleet_state.h"
+#include "hand_over.h"
 #include "history_types.h"
 #include "text_rule.h"
 
-class QIcon;
 class QProcess;
-class QSystemTrayIcon;
 class QTimer;
 
 namespace qz::app {
 
-class TDeviceListing;
 class TOperatorMessages;
 class TReadingsSink;
 class TSettingsChanges;
+class TWatchedDevices;
 struct GlobalData;
-
-class TDesktopNotifier;
 
 // A device of the fleet as the Fleet window shows it.
 struct TFleetRow {
@@ -64,8 +63,6 @@ struct TFleetCounts {
   int Of(TFleetMark mark) const { return ByMark[static_cast<int>(mark)]; }
 };
 
-// A round dot in the mark's colour, for the table and the tray.
-QIcon FleetMarkDot(TFleetMark mark, int size, bool outlined);
 // The mark as the window names it to the operator.
 QString FleetMarkText(TFleetMark mark);
 // The row's state as the window says it: "cannot be asked: unknown user".
@@ -76,12 +73,24 @@ QString FleetCountsText(const TFleetCounts& counts);
 // What changed of a device, as the window says it: "Mains A on, Door off".
 QString ChangeShown(const TFleetChange& change);
 
+// The changes a cycle (or a panel pass) confirmed, to be told together.
+struct TConfirmedChanges {
+  // "name (type): what changed", of the changes to notify.
+  std::vector<std::string> Lines;
+  // One of them needs attention.
+  bool Critical = false;
+  // Devices whose first confirmed state (at start, or once a scan added
+  // them) waits for the operator: told once, apart from the changes.
+  std::vector<std::string> FoundNeedingAttention;
+  bool Empty() const { return Lines.empty() && FoundNeedingAttention.empty(); }
+};
+
 class TFleetWatch : public QObject {
   Q_OBJECT
 
  public:
   // asking: what the fleet learns of how devices take requests, shared with the panel.
-  TFleetWatch(GlobalData& settings, TDeviceListing& devices, TOperatorMessages& messages, TReadingsSink& readings,
+  TFleetWatch(GlobalData& settings, TWatchedDevices& devices, TOperatorMessages& messages, TReadingsSink& readings,
               TSettingsChanges& changes, TTextRule text, std::shared_ptr<TDeviceAsking> asking,
               QObject* parent = nullptr);
   ~TFleetWatch() override;
@@ -127,8 +136,8 @@ class TFleetWatch : public QObject {
   // The rows changed (a cycle, the panel, the list, an acknowledgement).
   void RowsChanged();
   void CycleEnded();
-  // The tray icon was clicked: the Fleet window is wanted.
-  void TrayClicked();
+  // What a cycle or a panel pass confirmed, to be told.
+  void ChangesConfirmed(const TConfirmedChanges& changes);
 
  private:
   struct TJob;
@@ -140,29 +149,18 @@ class TFleetWatch : public QObject {
   void StartUrgentCycle();
   void RunCycle(std::vector<DeviceRow> devices, bool full);
   void TakeCycle(const std::shared_ptr<TCycle>& cycle);
-  // One poll of a device: its row, its confirmed change, told to the operator.
-  // The changes told in one notification: critical when one of them needs attention.
-  struct TToldChanges {
-    std::vector<std::string> Lines;
-    bool Critical = false;
-    // Devices whose first confirmed state (at start, or once a scan added
-    // them) waits for the operator: told once, apart from the changes.
-    std::vector<std::string> FoundNeedingAttention;
-  };
-  // atOnce: the poll confirms its state without another to agree.
-  void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, bool atOnce, TToldChanges& told);
+  // One poll of a device: its row, its confirmed change, told to the
+  // operator. atOnce: the poll confirms its state without another to agree.
+  void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, bool atOnce, TConfirmedChanges& told);
   void WorkerLoop();
   std::shared_ptr<TCycle> RunJob(const TJob& job);
   void RunOnChange(const TFleetRow& row, const TFleetChange& change);
   void StartWaitingCommands();
-  void ShowTray();
-  // One desktop notification of the changes a cycle (or a panel pass) confirmed.
-  void NotifyChanges(const TToldChanges& told);
   std::string Label(const TFleetRow& row) const;
   int RowOfAddress(const std::string& address) const;
 
   GlobalData& settingsInUse_;
-  TDeviceListing& devices_;
+  TWatchedDevices& devices_;
   TOperatorMessages& messages_;
   TReadingsSink& readings_;
   TSettingsChanges& changes_;
@@ -180,8 +178,6 @@ class TFleetWatch : public QObject {
   QTimer* urgentTimer_ = nullptr;
   bool fullCycleDue_ = false;
   std::map<std::string, int> urgent_;  // devices a trap named, and the polls still to make
-  TDesktopNotifier* notifier_ = nullptr;
-  QSystemTrayIcon* tray_ = nullptr;
   // OnChange: the argument lists waiting, and how many programs run.
   std::deque<QStringList> waitingCommands_;
   int runningCommands_ = 0;
@@ -197,6 +193,8 @@ class TFleetWatch : public QObject {
   std::unique_ptr<TJob> job_;  // the next cycle to run, taken by the worker
   bool stopping_ = false;
   std::atomic<bool> stopPolls_{false};
+  // Finished cycles, from the worker to this object's thread.
+  THandOver handOver_;
 };
 
 }  // namespace qz::app

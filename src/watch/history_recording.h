@@ -1,9 +1,8 @@
 #pragma once
-// The device history of the window: what each fill, refresh, ping, write
-// and rename of the selected device showed, what the fleet and the traps
-// saw, and the events list's lines, handed to the recorder, which writes
-// them on a thread of its own; and the one history window, opened on a
-// device.
+// The device history as the window and the watcher record it: what each
+// fill, refresh, ping, write and rename of the selected device showed, what
+// the fleet and the traps saw, and the events list's lines, handed to the
+// recorder, which writes them on a thread of its own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,7 +10,6 @@
 #include <string>
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QString>
 
 #include "conf_file.h"
@@ -21,8 +19,6 @@
 #include "history_settings.h"
 #include "history_types.h"
 #include "value_limits.h"
-
-class QWidget;
 
 namespace qz::history {
 class THistoryRecorder;
@@ -39,9 +35,8 @@ class THistoryRecording {
   Q_DECLARE_TR_FUNCTIONS(THistoryRecording)
  public:
   using TNotice = std::function<void(const QString& text)>;
-  // owner: the window the history window belongs to; notice: where what
-  // the recording has to say goes.
-  THistoryRecording(QWidget* owner, TNotice notice);
+  // notice: where what the recording has to say goes.
+  explicit THistoryRecording(TNotice notice);
   ~THistoryRecording();
 
   // Starts recording as [History] of the conf says, with events (this
@@ -63,21 +58,18 @@ class THistoryRecording {
   // Waits until everything recorded so far is written (for the tests).
   void Flush();
 
-  // The history window (one for the program) showing device; none, and a
-  // word to the operator, when the history is off.
-  QWidget* Show(const history::TDeviceKey& device, const TValueLimits& limits);
+  // Where the history is kept; none when it is off.
+  const std::optional<history::TStoreSettings>& Store() const { return settings_; }
+  // call runs on this thread once what was recorded before now is written.
+  void WhenWritten(std::function<void()> call);
 
  private:
   void LoadEarlierEvents(int64_t before, TEventLog& events, std::function<void()> earlierRead);
 
-  QWidget* owner_;
   TNotice notice_;
   // Null when the history is off.
   std::unique_ptr<history::THistoryRecorder> recorder_;
   std::optional<history::TStoreSettings> settings_;
-  // Emptied by Qt when the window goes (closed, or with its owner): no
-  // handler of ours runs on a window being destroyed.
-  QPointer<QWidget> window_;
 };
 
 }  // namespace qz::app

@@ -1,37 +1,39 @@
 #pragma once
-// Traps in the window: the receiver started on UDP 162 where the program may
-// listen there, else on [Traps] Port; each trap from a listed device makes
-// the fleet poll that device (the panel refreshes the selected one) at once
-// and at most once more a refresh period (TTrapRepolls), and goes into the
-// events list with its bindings named by the description file. A trap from
-// an address not in the list is only listed, marked unknown.
+// Traps, in the window and the watcher: the receiver started on UDP 162
+// where the program may listen there, else on [Traps] Port; each trap from
+// a listed device has that device asked again (the window's panel
+// refreshes the selected one, the fleet polls any other) at once and at
+// most once more a period (TTrapRepolls), and goes into the events list
+// with its bindings named by the description file. A trap from an address
+// not in the list is only listed, marked unknown.
 #include <QObject>
+#include <functional>
 #include <map>
 #include <string>
 #include <memory>
 
 #include "conf_file.h"
+#include "hand_over.h"
 #include "trap_receiver.h"
 #include "trap_repolls.h"
 #include "text_rule.h"
 
 namespace qz::app {
 
-class TDeviceListing;
 class TOperatorMessages;
 class TReadingsSink;
-class TWorkStateMachine;
+class TWatchedDevices;
 struct GlobalData;
-
-class TFleetWatch;
 
 class TTrapListener : public QObject {
   Q_OBJECT
 
  public:
-  TTrapListener(const GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
-                TOperatorMessages& messages, TReadingsSink& readings, TTextRule text, TFleetWatch& fleet,
-                QObject* parent = nullptr);
+  // repoll asks the device at an address again; repollGapMs: the period
+  // in which a device is asked at most once more for its traps.
+  TTrapListener(const GlobalData& settings, TWatchedDevices& devices, TOperatorMessages& messages,
+                TReadingsSink& readings, TTextRule text, std::function<void(const std::string&)> repoll,
+                int64_t repollGapMs, QObject* parent = nullptr);
   ~TTrapListener() override;
   // Binds UDP 162 on [Traps] Address of the conf (unless [Traps] Receive
   // is 0) for the listener to take at its start. The program's main calls
@@ -54,9 +56,6 @@ class TTrapListener : public QObject {
 
  private:
   void TakeTraps();
-  // The device at address asked because of its traps: the panel refreshes
-  // the selected one, the fleet polls any other.
-  void Repoll(const std::string& address);
   using TCaptions = std::map<std::string, std::string>;  // by OID
   // The captions of a type's description file, read once for the traps taken together.
   const TCaptions& CaptionsOf(const std::string& deviceType);
@@ -64,16 +63,17 @@ class TTrapListener : public QObject {
   QString BindingsText(const snmp::TTrap& trap, const TCaptions& captions) const;
 
   const GlobalData& settingsInUse_;
-  TDeviceListing& devices_;
-  TWorkStateMachine& work_;
+  TWatchedDevices& devices_;
   TOperatorMessages& messages_;
   TReadingsSink& readings_;
   TTextRule textRule_;
-  TFleetWatch& fleet_;
+  std::function<void(const std::string&)> repoll_;
   std::unique_ptr<snmp::TTrapReceiver> receiver_;
   uint16_t port_ = 0;
   TTrapRepolls repolls_;
   std::map<std::string, TCaptions> captions_;  // while traps are taken
+  // The receiver's wake-ups, from its thread to this object's.
+  THandOver handOver_;
 };
 
 }  // namespace qz::app

@@ -8,17 +8,13 @@
 #include "core_text.h"
 #include "counted_text.h"
 #include "description_file.h"
-#include "device_listing.h"
 #include "event_log.h"
-#include "fleet_watch.h"
 #include "global_data.h"
 #include "history_types.h"
 #include "net_errors.h"
-#include "process_hooks.h"
 #include "text.h"
 #include "text_file.h"
-#include "work_state_machine.h"
-#include "window_services.h"
+#include "watch_services.h"
 
 namespace qz::app {
 namespace {
@@ -52,18 +48,17 @@ void TTrapListener::BindTrapPortEarly(const TConfFile& conf) {
   early.Bound = true;
 }
 
-TTrapListener::TTrapListener(const GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
-                             TOperatorMessages& messages, TReadingsSink& readings, TTextRule text, TFleetWatch& fleet,
-                             QObject* parent)
+TTrapListener::TTrapListener(const GlobalData& settings, TWatchedDevices& devices, TOperatorMessages& messages,
+                             TReadingsSink& readings, TTextRule text, std::function<void(const std::string&)> repoll,
+                             int64_t repollGapMs, QObject* parent)
     : QObject(parent),
       settingsInUse_(settings),
       devices_(devices),
-      work_(work),
       messages_(messages),
       readings_(readings),
       textRule_(text),
-      fleet_(fleet),
-      repolls_(kRefreshTicks * 1000) {}
+      repoll_(std::move(repoll)),
+      repolls_(repollGapMs) {}
 
 TTrapListener::~TTrapListener() = default;
 
@@ -78,7 +73,7 @@ void TTrapListener::Start() {
   const auto communities = Communities(conf.Value("Traps/Communities"), settingsInUse_.Settings.ReadComm);
   const int32_t configured = ParseInt32Or(conf.Value("Traps/Port"), kUnprivilegedPort);
   const uint16_t fallback = configured > 0 && configured < 65536 ? static_cast<uint16_t>(configured) : kUnprivilegedPort;
-  const auto wake = [this] { PostToWindowThread(this, [this] { TakeTraps(); }); };
+  const auto wake = [this] { handOver_.Post([this] { TakeTraps(); }, this); };
   QString why162;
   TEarlyPort& early = EarlyPort();
   for (const uint16_t port : {kTrapPort, fallback}) {
@@ -161,20 +156,13 @@ void TTrapListener::TakeTraps() {
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
     const TTrapRepolls::TDecision decision = repolls_.TrapArrived(received.Source, now);
     if (decision.When == TTrapRepolls::TWhen::Now)
-      Repoll(received.Source);
+      repoll_(received.Source);
     else if (decision.When == TTrapRepolls::TWhen::Later)
       QTimer::singleShot(std::chrono::milliseconds(decision.AtMs - now), this, [this, source = received.Source] {
         repolls_.Due(source, QDateTime::currentMSecsSinceEpoch());
-        Repoll(source);
+        repoll_(source);
       });
   }
-}
-
-void TTrapListener::Repoll(const std::string& address) {
-  if (address == devices_.SelectedAddress() && devices_.HasSelectedDevice())
-    work_.Request(wsRefreshData);
-  else
-    fleet_.PollSoon(address);
 }
 
 const TTrapListener::TCaptions& TTrapListener::CaptionsOf(const std::string& deviceType) {
