@@ -19,78 +19,15 @@
 #include "settings_file.h"
 #include "text.h"
 #include "text_file.h"
+#include "work_folder_files.h"
 
 namespace qz::app {
 namespace {
-
-struct TWorkFolder {
-  TIniRecord Settings;
-  int32_t TimeoutMs = 0;  // the settings' numbers, brought into range as the window does
-  int32_t Tries = 0;
-  TConfFile Conf;
-  std::vector<DeviceRow> Devices;
-  TDeviceCommunities Communities;
-  TProfileChoice Profiles;
-  TRememberedProfiles RememberedProfiles;
-  TNotFoundMarks NotFound;
-  std::string Problem;
-  // Said on standard error beside the output: what the files hold that the
-  // command passed over.
-  std::vector<std::string> Warnings;
-};
 
 std::string WarningsLine(const std::vector<std::string>& warnings) {
   std::string line;
   for (const std::string& warning : warnings) line += (line.empty() ? "" : "; ") + warning;
   return line;
-}
-
-int32_t NumberSetting(const std::string& text, const std::string& fallback, TNumberRange range) {
-  try {
-    return ClampedNumber(text, range);
-  } catch (const EConvertError&) {
-    return ClampedNumber(fallback, range);
-  }
-}
-
-TWorkFolder ReadWorkFolder(bool needsList) {
-  TWorkFolder folder;
-  if (!FileExists(kSettingsFileName)) {
-    folder.Problem = std::string("no ") + kSettingsFileName + " here: start the program once, or give --workdir";
-    return folder;
-  }
-  folder.Settings = LoadSettingsFile(kSettingsFileName);
-  folder.TimeoutMs = NumberSetting(folder.Settings.SNMPTimeOut, DefaultSettings.SNMPTimeOut, kSnmpTimeOutRange);
-  folder.Tries = NumberSetting(folder.Settings.RetryCount, DefaultSettings.RetryCount, kRetryCountRange);
-  folder.Conf = ParseConf(ReadFile(kConfFileName).Bytes);
-  const TFileRead list = ReadFile(kDeviceListFileName);
-  if (!list.Error.empty() && (needsList || FileExistsAtAll(kDeviceListFileName))) {
-    folder.Problem = std::string("the device list ") + kDeviceListFileName + " cannot be read (" + list.Error +
-                     "): scan first";
-    return folder;
-  }
-  size_t repeated = 0;
-  folder.Devices = ParseDeviceList(list.Bytes, nullptr, &repeated);
-  if (repeated > 0)
-    folder.Warnings.push_back(std::string("the device list ") + kDeviceListFileName + " names an address again in " +
-                              Counted(repeated, "line") + ": each device is asked once");
-  std::string communitiesError;
-  folder.Communities = {folder.Settings.ReadComm, ReadRememberedCommunities(&communitiesError), {}, {}, {}};
-  if (!communitiesError.empty())
-    folder.Problem = std::string("the devices' communities ") + kCommunitiesFileName + " cannot be read (" +
-                     communitiesError + ")";
-  // The devices found with a credential profile are asked with it, as the
-  // window asks them.
-  std::string profilesError;
-  folder.Profiles = LoadProfileChoice(folder.Conf, folder.Settings.ReadComm, folder.Settings.WriteComm);
-  folder.RememberedProfiles = ReadRememberedCommunities(&profilesError, kProfilesFileName);
-  folder.Communities = WithProfiles(folder.Communities, folder.Devices, folder.Profiles, folder.RememberedProfiles);
-  folder.NotFound = ReadRememberedCommunities(nullptr, kNotFoundFileName);
-  // A secrets file that cannot be used leaves its profiles without their
-  // secrets (devices found with them are not asked, the others asked
-  // without): the cause is said once, whatever the devices.
-  if (!folder.Profiles.SecretsProblem.empty()) folder.Warnings.push_back(folder.Profiles.SecretsProblem);
-  return folder;
 }
 
 std::string PollLine(const DeviceRow& device, const TPolledDevice& polled, const TFleetObservation& seen,
@@ -178,6 +115,15 @@ TCommandResult Scan(const TStartOptions& options, const TWorkFolder& folder,
 
 }  // namespace
 
+int PollStatus(const std::vector<TFleetMark>& marks) {
+  int status = kCommandAllNormal;
+  for (const TFleetMark mark : marks)
+    status = std::max(status, mark == TFleetMark::NoAnswer || mark == TFleetMark::CannotAsk ? kCommandSomeSilent
+                              : NeedsAttention(mark, false)                               ? kCommandSomeAlarm
+                                                                                          : kCommandAllNormal);
+  return status;
+}
+
 std::string PollSummary(const std::vector<TFleetMark>& marks) {
   int byMark[kFleetMarks] = {};
   for (const TFleetMark mark : marks) ++byMark[static_cast<int>(mark)];
@@ -196,21 +142,19 @@ std::string WhyNoWindow(const char* platform, const char* x11Display, const char
 #else
   const auto given = [](const char* value) { return value != nullptr && *value != '\0'; };
   if (given(platform) || given(x11Display) || given(waylandDisplay)) return {};
-  return "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the commands scan, export "
-         "and poll need none";
+  return "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the commands scan, export, "
+         "poll and watch need none";
 #endif
 }
 
 int WrongCommandLineStatus(const std::vector<std::string>& arguments) {
-  const bool namesCommand = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
-    return argument == "scan" || argument == "export" || argument == "poll";
-  });
+  const bool namesCommand = std::any_of(arguments.begin(), arguments.end(), IsCommand);
   return namesCommand ? kCommandFailed : 2;
 }
 
 TCommandResult RunCommand(const TStartOptions& options, const std::function<void(const std::string&)>& progress) {
   TCommandResult result;
-  const TWorkFolder folder = ReadWorkFolder(options.Command != "scan");
+  const TWorkFolder folder = ReadWorkFolder(options.Command != "scan", options.CreateWorkDir);
   if (!folder.Problem.empty()) return {kCommandFailed, {}, folder.Problem};
   if (options.Command == "scan") return Scan(options, folder, progress);
   TFleetPoller poller(folder.TimeoutMs, folder.Tries);
@@ -231,13 +175,9 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
   for (size_t i = 0; i < polled.size(); ++i) {
     const TFleetObservation seen = ObservePolled(polled[i], limits, '.');
     result.Out += PollLine(folder.Devices[i], polled[i], seen, codePage);
-    const TFleetMark mark = seen.Mark();
-    marks.push_back(mark);
-    const int status = mark == TFleetMark::NoAnswer || mark == TFleetMark::CannotAsk ? kCommandSomeSilent
-                       : NeedsAttention(mark, false)                               ? kCommandSomeAlarm
-                                                                                   : kCommandAllNormal;
-    result.Status = std::max(result.Status, status);
+    marks.push_back(seen.Mark());
   }
+  result.Status = PollStatus(marks);
   std::vector<std::string> said = folder.Warnings;
   if (const std::string summary = PollSummary(marks); !summary.empty()) said.push_back(summary);
   result.Error = WarningsLine(said);

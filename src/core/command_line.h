@@ -35,6 +35,10 @@ inline constexpr int kCommandSomeAlarm = 1;
 inline constexpr int kCommandSomeSilent = 2;
 inline constexpr int kCommandFailed = 3;
 
+// The exit status of a poll whose devices stand in marks: 2 when some do
+// not answer (or refuse to be asked), else 1 when some need attention, else 0.
+int PollStatus(const std::vector<TFleetMark>& marks);
+
 // What a poll found not normal, worst first, for standard error beside its
 // status: "2 alarm, 1 no answer of 40 devices"; empty when all are normal.
 std::string PollSummary(const std::vector<TFleetMark>& marks);

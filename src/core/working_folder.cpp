@@ -25,6 +25,10 @@ bool QtOptionTakesValue(const std::string& option) {
 
 }  // namespace
 
+bool IsCommand(const std::string& argument) {
+  return argument == "scan" || argument == "export" || argument == "poll" || argument == "watch";
+}
+
 TStartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
   TStartOptions options;
   bool formatGiven = false;
@@ -65,12 +69,14 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
     } else if (argument == "--yes" || argument == "--prune") {
       (argument == "--yes" ? options.Yes : options.Prune) = true;
       scanOptionGiven = true;
+    } else if (argument == "--once") {
+      options.Once = true;
     } else if (argument.rfind("--", 0) == 0) {
       options.Error = "unknown option " + argument;
       return options;
     } else if (argument.size() > 1 && argument[0] == '-') {
       if (QtOptionTakesValue(argument)) ++i;
-    } else if (options.Command.empty() && (argument == "scan" || argument == "export" || argument == "poll")) {
+    } else if (options.Command.empty() && IsCommand(argument)) {
       options.Command = argument;
     } else {
       options.Error = "unexpected argument \"" + argument + "\"";
@@ -81,6 +87,7 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& arguments) {
   else if (formatGiven && options.Command != "export") options.Error = "--format goes with export";
   else if (scanOptionGiven && options.Command != "scan")
     options.Error = "--range, --community, --yes and --prune go with scan";
+  else if (options.Once && options.Command != "watch") options.Error = "--once goes with watch";
   else if (options.Format != "csv" && options.Format != "json") options.Error = "--format is csv or json";
   return options;
 }
@@ -99,7 +106,7 @@ std::string HelpText(const std::string& programName) {
   return "Usage: " + programName +
          " [--workdir DIR [--create]]\n"
          "         [scan [--range FIRST-LAST]... [--community NAME]... [--yes] [--prune]\n"
-         "         | export [--format csv|json] | poll]\n"
+         "         | export [--format csv|json] | poll | watch [--once]]\n"
          "Finds the maker's SNMP devices on an IPv4 range, shows and changes them.\n\n"
          "  scan           scan the settings' ranges (or those of --range, such as\n"
          "                 10.0.0.1-10.0.0.254,10.0.4.0/22, each --range adding) with\n"
@@ -114,10 +121,17 @@ std::string HelpText(const std::string& programName) {
          "  poll           poll the listed devices once and print a JSON line for\n"
          "                 each; exit status 0 all normal, 1 some in alarm, 2 some\n"
          "                 not answering, 3 an error\n"
+         "  watch          watch the listed devices without a window until SIGTERM or\n"
+         "                 SIGINT, as the Fleet window does: poll them, receive traps,\n"
+         "                 record the history, run [Fleet] OnChange; one line per\n"
+         "                 event on stderr; SIGHUP reads the settings, the device list\n"
+         "                 and the profiles again; one watcher per working folder\n"
+         "                 (--once: one cycle, and the exit status of poll)\n"
          "  --workdir DIR  keep the settings and the device list in DIR\n"
          "                 (default: the current folder when it holds QZexplorer.ini,\n"
          "                 else $XDG_DATA_HOME/qz-explorer or ~/.local/share/qz-explorer)\n"
-         "  --create       make the --workdir folder when it does not exist\n"
+         "  --create       make the --workdir folder when it does not exist (with\n"
+         "                 the default settings, for the window and the commands)\n"
          "  --version      print the version and stop\n"
          "  --help         print this text and stop\n";
 }

@@ -14,14 +14,18 @@ struct TStartOptions {
   bool ShowHelp = false;
   std::optional<std::string> WorkDir;
   bool CreateWorkDir = false;  // --create: --workdir may name a folder to make
-  std::string Command;         // "scan", "export" or "poll": run without a window
+  std::string Command;         // "scan", "export", "poll" or "watch": run without a window
   std::string Format = "csv";  // export --format csv|json
   std::string Range;           // scan --range FIRST-LAST, each given added (else the settings' ranges)
   std::string Community;       // scan --community NAME, each given added (else the settings' read community)
   bool Yes = false;            // scan --yes: more than kUnconfirmedScanAddresses addresses
   bool Prune = false;          // scan --prune: listed devices the scan did not find leave the list
+  bool Once = false;           // watch --once: one cycle, and the statuses of poll
   std::string Error;  // what was wrong with the command line, or empty
 };
+
+// Whether an argument names a command (run without a window).
+bool IsCommand(const std::string& argument);
 
 // The program's arguments (without its own name). Options starting with a
 // single "-" are Qt's (-platform NAME, -style NAME, -reverse ...) and left to

@@ -25,6 +25,7 @@
 #include "socket_platform.h"
 #include "text_file.h"
 #include "trap_listener.h"
+#include "watcher.h"
 #include "working_folder.h"
 
 namespace {
@@ -89,7 +90,10 @@ int main(int argc, char* argv[]) {
     error = std::make_error_code(std::errc::io_error);
 
   if (!options.Command.empty()) {
-    // No command binds a low port.
+    // The watcher's traps come to UDP 162, bound while the program may;
+    // no other command binds a low port.
+    if (options.Command == "watch" && !options.Once && !error)
+      qz::app::TTrapListener::BindTrapPortEarly(qz::app::ParseConf(qz::app::ReadFile(qz::app::kConfFileName).Bytes));
     qz::DropPortBindingPrivilege();
     // No display is needed, nor opened.
     if (error) {
@@ -100,6 +104,7 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.c_str());
       return qz::app::kCommandFailed;
     }
+    if (options.Command == "watch") return qz::app::RunWatcher(argc, argv, options, name);
     // Progress only where someone watches it, on one line rewritten.
     const bool watched = StandardErrorIsTerminal();
     const qz::app::TCommandResult result = qz::app::RunCommand(options, [watched](const std::string& progress) {

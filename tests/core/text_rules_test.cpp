@@ -273,6 +273,7 @@ TEST(StartOptions, ReadTheCommandLine) {
     std::string range = "";
     bool yes = false;
     bool prune = false;
+    bool once = false;
   } cases[] = {{{}, false, false, std::nullopt, ""},
                {{"--version"}, true, false, std::nullopt, ""},
                {{"--help"}, false, true, std::nullopt, ""},
@@ -302,7 +303,11 @@ TEST(StartOptions, ReadTheCommandLine) {
                {{"export", "--yes"}, false, false, std::nullopt, "--range, --community, --yes and --prune go with scan",
                 false, "export", "csv", "", true},
                {{"poll", "--prune"}, false, false, std::nullopt, "--range, --community, --yes and --prune go with scan",
-                false, "poll", "csv", "", false, true}};
+                false, "poll", "csv", "", false, true},
+               {{"watch"}, false, false, std::nullopt, "", false, "watch"},
+               {{"watch", "--once"}, false, false, std::nullopt, "", false, "watch", "csv", "", false, false, true},
+               {{"poll", "--once"}, false, false, std::nullopt, "--once goes with watch", false, "poll", "csv", "", false,
+                false, true}};
   for (const auto& c : cases) {
     const TStartOptions options = ParseStartOptions(c.arguments);
     EXPECT_EQ(options.ShowVersion, c.version) << c.error;
@@ -315,6 +320,7 @@ TEST(StartOptions, ReadTheCommandLine) {
     EXPECT_EQ(options.Range, c.range) << c.error;
     EXPECT_EQ(options.Yes, c.yes) << c.error;
     EXPECT_EQ(options.Prune, c.prune) << c.error;
+    EXPECT_EQ(options.Once, c.once) << c.error;
   }
 }
 

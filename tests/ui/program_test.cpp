@@ -42,7 +42,7 @@ TEST(Program, CommandLine) {
                      " 2>&1 >/dev/null",
                  &code);
   EXPECT_EQ(said, "qz-explorer: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
-                  "commands scan, export and poll need none\n");
+                  "commands scan, export, poll and watch need none\n");
   EXPECT_EQ(code, 3);
 }
 
@@ -99,6 +99,15 @@ TEST(Program, ExportAndPollRunWithoutADisplay) {
   const std::string said = ReadFileBytes(dir.File("said"));
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("qz-explorer: no QZexplorer.ini"), std::string::npos) << said;
+  // --create makes a folder with the default settings for a command too;
+  // the device list is still for a scan to make, so nothing is asked.
+  const std::string made = dir.File("made");
+  RunCommand("env -i PATH=/usr/bin:/bin " + std::string(QZ_EXPLORER_PROGRAM) + " --workdir " + made +
+                 " --create poll 2>" + dir.File("said"),
+             &code);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(ReadFileBytes(made + "/QZexplorer.ini"), SettingsFile("192.168.1.90", "192.168.1.100"));
+  EXPECT_NE(ReadFileBytes(dir.File("said")).find("cannot be read"), std::string::npos) << ReadFileBytes(dir.File("said"));
 
   WriteFileBytes(dir.File("QZexplorer.ini"),
                  "127.0.0.163\r\n127.0.0.165\r\nfalse\r\nkelvor\r\nstranix\r\n200\r\n1\r\nfalse\r\n500\r\n");

@@ -1,0 +1,226 @@
+// The watcher as a service runs it: `qz-explorer watch` without a display,
+// nothing but a PATH, against the device lab; ended and refreshed by signals.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "peers.h"
+
+using namespace qz::test;
+
+namespace {
+
+constexpr const char* kMainsA = "1.3.6.1.4.1.98361.3.2.1.0";  // the QZ300's first LED
+constexpr const char* kList = ";-------- Machine generated file - DO NOT EDIT !!! -----\r\n";
+
+std::string Listed(const std::string& address, const std::string& name, const std::string& type) {
+  return address + "\t" + name + "\tSite\t" + type + "\tSNMP station vers. 2.10 \r\n";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// A working folder of the test's own: its settings (the scan range on a
+// loopback address no one answers), conf and device list.
+class WatchFolder {
+ public:
+  WatchFolder(const std::string& tag, const std::string& conf, const std::string& devices) : dir_(tag) {
+    WriteFileBytes(dir_.File("QZexplorer.ini"), SettingsFile("127.0.0.250", "127.0.0.250", "false", "200", "1"));
+    WriteFileBytes(dir_.File("QZexplorer.conf"), conf);
+    WriteFileBytes(dir_.File("QZdevices.cfg"), kList + devices);
+  }
+  const std::string& Path() const { return dir_.Path(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+ private:
+  ScratchDir dir_;
+};
+
+// `qz-explorer watch` in a folder, its standard error kept in a file of the
+// folder; killed when the test ends without having stopped it.
+class Watcher {
+ public:
+  explicit Watcher(const WatchFolder& folder, const std::string& logName = "watch.log",
+                   std::vector<std::string> more = {})
+      : log_(folder.File(logName)) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || dup2(out, STDERR_FILENO) < 0) _exit(120);
+      std::vector<std::string> arguments = {QZ_EXPLORER_PROGRAM, "--workdir", folder.Path(), "watch"};
+      arguments.insert(arguments.end(), more.begin(), more.end());
+      std::vector<char*> argv;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      char path[] = "PATH=/usr/bin:/bin";
+      char* environment[] = {path, nullptr};
+      execve(QZ_EXPLORER_PROGRAM, argv.data(), environment);
+      _exit(121);
+    }
+  }
+  ~Watcher() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  std::string Log() const { return ReadFileBytes(log_); }
+  bool WaitForLog(const std::string& part, int timeoutMs = 10000, size_t times = 1) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Count(Log(), part) < times) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  void Signal(int number) const { kill(pid_, number); }
+  // Its exit status once it ended (-1 when a signal ended it, or it ran on past timeoutMs).
+  int Ended(int timeoutMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  std::string log_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// The lab: a QZ300 with its first LED off and a QZ120 whose power supply
+// is in alarm; 127.0.0.173 answers nothing.
+constexpr char kLab[] =
+    "[127.0.0.171]\ntype = QZ300\nfirmware = SNMP station vers. 2.10\nname = Hall\nlocation = A\n\n"
+    "[127.0.0.172]\ntype = QZ120\nfirmware = SNMP station vers. 1.06\nname = Yard\nlocation = B\n"
+    "set 1.3.6.1.4.1.98361.2.2.1.0 = 1\n";
+
+class WatchTest : public WithSuiteLab<kLab, ::testing::Test> {};
+
+}  // namespace
+
+// --once is one cycle with poll's exit status and summary.
+TEST_F(WatchTest, OnceGivesTheStatusesOfPoll) {
+  const struct {
+    std::string Devices;
+    int Status;
+    const char* Summary;
+  } cases[] = {{Listed("127.0.0.171", "Hall", "QZ300"), 0, nullptr},
+               {Listed("127.0.0.171", "Hall", "QZ300") + Listed("127.0.0.172", "Yard", "QZ120"), 1,
+                "1 alarm of 2 devices\n"},
+               {Listed("127.0.0.172", "Yard", "QZ120") + Listed("127.0.0.173", "Gone", "QZ120"), 2,
+                "1 alarm, 1 no answer of 2 devices\n"}};
+  for (const auto& c : cases) {
+    const WatchFolder folder("watchonce", "", c.Devices);
+    Watcher watcher(folder, "watch.log", {"--once"});
+    EXPECT_EQ(watcher.Ended(), c.Status) << watcher.Log();
+    const std::string log = watcher.Log();
+    EXPECT_NE(log.find("Watching "), std::string::npos) << log;
+    if (c.Summary) {
+      EXPECT_NE(log.find(c.Summary), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find(" of "), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("Watch ended\n"), std::string::npos) << log;
+  }
+}
+
+// A change is said once, when confirmed; a trap has the device polled at
+// once; SIGTERM ends the watch with what it saw in the history.
+TEST_F(WatchTest, AChangeIsLoggedOnceAndKeptInTheHistory) {
+  const LabValueGuard mainsA("127.0.0.171", kMainsA, 'i', "0");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "1"));
+  const WatchFolder folder("watchchange",
+                           "[Fleet]\r\nInterval = 3600\r\nConfirm = 1\r\n[Traps]\r\nAddress = 127.0.0.170\r\n",
+                           Listed("127.0.0.171", "Hall", "QZ300"));
+  Watcher watcher(folder);
+  // The state at start, polled at once, needs the operator: said.
+  ASSERT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Fleet: alarm when first polled\n")) << watcher.Log();
+  const std::string log = watcher.Log();
+  const size_t port = log.find("traps on UDP ");
+  ASSERT_NE(port, std::string::npos) << log;
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "0"));
+  const auto sendTrap = [&](const std::string& bindings) {
+    int code = -1;
+    RunCommand("snmptrap -M /nonexistent -m '' --clientaddr=127.0.0.171 -v 2c -c kelvor 127.0.0.170:" +
+                   std::to_string(std::stoi(log.substr(port + 13))) + " 1 1.3.6.1.4.1.98361.0.1 " + bindings,
+               &code);
+    return code;
+  };
+  ASSERT_EQ(sendTrap(kMainsA + std::string(" i 0")), 0);
+  // Not the interval's hour: the trap's poll confirms the change.
+  ASSERT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Fleet: Mains A off", 5000)) << watcher.Log();
+  EXPECT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Trap 1.3.6.1.4.1.98361.0.1 (SNMPv2c): Mains A = 0")) << watcher.Log();
+  // What a device sends stays on its event's line.
+  ASSERT_EQ(sendTrap("1.3.6.1.4.1.98361.9.9.0 s \"$(printf 'left\\nFleet: forged')\""), 0);
+  EXPECT_TRUE(watcher.WaitForLog("= left Fleet: forged")) << watcher.Log();
+  EXPECT_EQ(watcher.Log().find("\nFleet: forged"), std::string::npos) << watcher.Log();
+  watcher.Signal(SIGTERM);
+  EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+  EXPECT_EQ(Count(watcher.Log(), "Fleet: Mains A off"), 1u) << watcher.Log();
+  EXPECT_NE(watcher.Log().find("Watch ended\n"), std::string::npos);
+  // The history holds both polls of the device, and the events as logged.
+  const std::string held = RunCommand(
+      "python3 -c \"import sqlite3; c = sqlite3.connect('" + folder.File("QZhistory.db") +
+      "'); print(c.execute('select count(*) from reading').fetchone()[0] > 0, "
+      "c.execute(\\\"select count(*) from event_line where text like 'Fleet: Mains A off%'\\\").fetchone()[0])\"");
+  EXPECT_EQ(held, "True 1\n");
+}
+
+// One watcher a working folder: a second says which runs and ends; once the
+// first is gone, even killed, another starts.
+TEST_F(WatchTest, OneWatcherAFolder) {
+  const WatchFolder folder("watchlock", "", Listed("127.0.0.171", "Hall", "QZ300"));
+  Watcher first(folder, "first.log");
+  ASSERT_TRUE(first.WaitForLog("Watching 1 device")) << first.Log();
+  Watcher second(folder, "second.log");
+  EXPECT_EQ(second.Ended(), 3);
+  EXPECT_EQ(second.Log(), "qz-explorer: another watcher (process " + std::to_string(first.Pid()) + " on " +
+                              RunCommand("uname -n").substr(0, RunCommand("uname -n").size() - 1) +
+                              ") watches this working folder; one is enough\n");
+  first.Signal(SIGKILL);
+  first.Ended();
+  Watcher third(folder, "third.log");
+  EXPECT_TRUE(third.WaitForLog("Watching 1 device")) << third.Log();
+  third.Signal(SIGINT);
+  EXPECT_EQ(third.Ended(), 0) << third.Log();
+}
+
+// SIGHUP reads the list again and polls what it names; settings that cannot
+// be read leave the ones in use, and the watch goes on.
+TEST_F(WatchTest, SighupReadsTheListAgain) {
+  const WatchFolder folder("watchhup", "[Fleet]\r\nInterval = 3600\r\nConfirm = 1\r\n",
+                           Listed("127.0.0.171", "Hall", "QZ300"));
+  Watcher watcher(folder);
+  ASSERT_TRUE(watcher.WaitForLog("Watching 1 device every 3600 s")) << watcher.Log();
+  WriteFileBytes(folder.File("QZdevices.cfg"),
+                 kList + Listed("127.0.0.171", "Hall", "QZ300") + Listed("127.0.0.172", "Yard", "QZ120"));
+  watcher.Signal(SIGHUP);
+  ASSERT_TRUE(watcher.WaitForLog("read again: watching 2 devices\n")) << watcher.Log();
+  EXPECT_TRUE(watcher.WaitForLog("Yard (127.0.0.172): Fleet: alarm when first polled\n")) << watcher.Log();
+  std::filesystem::remove(folder.File("QZexplorer.ini"));
+  watcher.Signal(SIGHUP);
+  EXPECT_TRUE(watcher.WaitForLog("those in use are kept\n")) << watcher.Log();
+  watcher.Signal(SIGTERM);
+  EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+}
