@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLockFile>
+#include <QTimer>
 
 #include "command_line.h"
 #include "conf_file.h"
@@ -15,6 +16,7 @@
 #include "interface_translation.h"
 #include "plain_text.h"
 #include "process_signals.h"
+#include "service_manager.h"
 #include "trap_listener.h"
 #include "work_folder_files.h"
 
@@ -174,9 +176,21 @@ int RunWatcher(int& argc, char* argv[], const TStartOptions& options, const std:
   TWatcher watcher(log);
   if (const std::string problem = watcher.Start(options.Once); !problem.empty()) return fail(problem);
   QObject::connect(&processSignals, &TProcessSignals::StopAsked, &application, &QCoreApplication::quit);
-  QObject::connect(&processSignals, &TProcessSignals::ReloadAsked, &watcher, &TWatcher::Reload);
+  QObject::connect(&processSignals, &TProcessSignals::ReloadAsked, &watcher, [&watcher] {
+    TellServiceManager("RELOADING=1");
+    watcher.Reload();
+    TellServiceManager("READY=1");
+  });
   if (options.Once) QObject::connect(&watcher, &TWatcher::CycleDone, &application, &QCoreApplication::quit);
+  // The watchdog hears from the event loop itself: a loop that hangs is restarted.
+  QTimer watchdog;
+  if (const auto interval = WatchdogInterval(); interval.count() > 0) {
+    QObject::connect(&watchdog, &QTimer::timeout, [] { TellServiceManager("WATCHDOG=1"); });
+    watchdog.start(interval);
+  }
+  TellServiceManager("READY=1");
   application.exec();
+  TellServiceManager("STOPPING=1");
   const int status = watcher.Status();
   if (options.Once)
     if (const std::string summary = watcher.Summary(); !summary.empty()) log(summary, status != kCommandAllNormal);

@@ -46,6 +46,18 @@ TEST(Program, CommandLine) {
   EXPECT_EQ(code, 3);
 }
 
+// A server without a desktop runs the commands and the watcher: the
+// program that runs them loads no GUI library (the window is a program of
+// its own, which it becomes when no command is given).
+TEST(Program, TheCommandsLoadNoGuiLibrary) {
+  int code = -1;
+  const std::string loaded = RunCommand("ldd " + std::string(QZ_EXPLORER_PROGRAM), &code);
+  ASSERT_EQ(code, 0) << loaded;
+  EXPECT_NE(loaded.find("libQt6Core"), std::string::npos) << loaded;
+  for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libX11", "libxcb", "libGL"})
+    EXPECT_EQ(loaded.find(library), std::string::npos) << library << " in\n" << loaded;
+}
+
 TEST(Program, StartedElsewhereItWorksInAFolderOfTheUsersOwn) {
   ScratchDir home("home");
   ScratchDir elsewhere("elsewhere");

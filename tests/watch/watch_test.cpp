@@ -2,6 +2,8 @@
 // nothing but a PATH, against the device lab; ended and refreshed by signals.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +55,9 @@ class WatchFolder {
 class Watcher {
  public:
   explicit Watcher(const WatchFolder& folder, const std::string& logName = "watch.log",
-                   std::vector<std::string> more = {})
+                   std::vector<std::string> more = {}, std::vector<std::string> environment = {})
       : log_(folder.File(logName)) {
+    environment.push_back("PATH=/usr/bin:/bin");
     pid_ = fork();
     if (pid_ == 0) {
       const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -64,9 +67,10 @@ class Watcher {
       std::vector<char*> argv;
       for (std::string& argument : arguments) argv.push_back(argument.data());
       argv.push_back(nullptr);
-      char path[] = "PATH=/usr/bin:/bin";
-      char* environment[] = {path, nullptr};
-      execve(QZ_EXPLORER_PROGRAM, argv.data(), environment);
+      std::vector<char*> envp;
+      for (std::string& variable : environment) envp.push_back(variable.data());
+      envp.push_back(nullptr);
+      execve(QZ_EXPLORER_PROGRAM, argv.data(), envp.data());
       _exit(121);
     }
   }
@@ -223,4 +227,41 @@ TEST_F(WatchTest, SighupReadsTheListAgain) {
   EXPECT_TRUE(watcher.WaitForLog("those in use are kept\n")) << watcher.Log();
   watcher.Signal(SIGTERM);
   EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+}
+
+// Under systemd (Type=notify) the watcher says when it is ready and
+// stopping, and tells the watchdog from its event loop that it lives.
+TEST_F(WatchTest, TellsTheServiceManagerItIsReadyAndAlive) {
+  const WatchFolder folder("watchnotify", "", Listed("127.0.0.171", "Hall", "QZ300"));
+  const std::string socketPath = folder.File("notify");
+  const int manager = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(manager, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(manager, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const timeval wait{5, 0};
+  setsockopt(manager, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  Watcher watcher(folder, "watch.log", {}, {"NOTIFY_SOCKET=" + socketPath, "WATCHDOG_USEC=200000"});
+  std::vector<std::string> heard;
+  const auto hear = [&] {
+    char message[256];
+    const ssize_t size = recv(manager, message, sizeof message, 0);
+    heard.push_back(size > 0 ? std::string(message, static_cast<size_t>(size)) : "(nothing)");
+    return heard.back();
+  };
+  EXPECT_EQ(hear(), "READY=1");
+  // The watchdog's time-out is 200 ms: it hears every 100 ms.
+  EXPECT_EQ(hear(), "WATCHDOG=1");
+  EXPECT_EQ(hear(), "WATCHDOG=1");
+  watcher.Signal(SIGHUP);
+  while (heard.back() == "WATCHDOG=1") hear();
+  EXPECT_EQ(heard.back(), "RELOADING=1");
+  EXPECT_EQ(hear(), "READY=1");
+  watcher.Signal(SIGTERM);
+  while (heard.back() != "(nothing)" && heard.back() != "STOPPING=1") hear();
+  EXPECT_EQ(heard.back(), "STOPPING=1");
+  EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+  close(manager);
 }
