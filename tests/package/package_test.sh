@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a build folder and checks it as a user would
-# meet it: lintian and the desktop's validators find no error, the files are
-# where the desktop looks for them, and the installed program (unpacked into
-# a scratch root) started as an unprivileged user with an empty home makes
-# its working folder, its nine-line settings file and DeviceFiles; a second
-# start changes nothing the user edited. The program runs in a network
-# namespace of its own with nothing but a loopback that is down, so that
-# whatever its first start did, nothing could leave the machine.
+# Builds the Debian packages of a build folder and checks them as a user
+# would meet them: lintian and the desktop's validators find no error, the
+# files are where the desktop looks for them, the commands' and the watch
+# service's packages bring no GUI library, the service's unit passes
+# systemd's checks, and the installed program (unpacked into a scratch root)
+# started as an unprivileged user with an empty home makes its working
+# folder, its nine-line settings file and DeviceFiles; a second start
+# changes nothing the user edited. The program runs in a network namespace
+# of its own with nothing but a loopback that is down, so that whatever its
+# first start did, nothing could leave the machine.
 #
 # Usage: package_test.sh BUILD_FOLDER
 set -euo pipefail
@@ -18,30 +20,67 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
 deb="$(ls "$scratch"/package/qz-explorer_*.deb)"
-echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+common="$(ls "$scratch"/package/qz-explorer-common_*.deb)"
+service="$(ls "$scratch"/package/qz-explorer-watch_*.deb)"
+for package in "$deb" "$common" "$service"; do
+  echo "package: $(basename "$package"), $(stat -c %s "$package") bytes; depends: $(dpkg-deb -f "$package" Depends)"
+done
 
-depends="$(dpkg-deb -f "$deb" Depends)"
-echo "depends: $depends"
-[[ "$depends" == *libqt6widgets6* ]] || fail "the Qt runtime is not among the dependencies"
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian reports errors"
-lintian_said="$(lintian --suppress-tags-from-file /dev/null "$deb" 2>&1 || true)"
-[[ "$lintian_said" != *-override* ]] || fail "lintian finds an override that does not apply: $lintian_said"
-[[ "$(dpkg-deb -f "$deb" Description)" != *$'\n ;'* ]] || fail "the description's lines begin with ;"
+[[ "$(dpkg-deb -f "$deb" Depends)" == *libqt6widgets6* ]] || fail "the Qt runtime is not among the window's dependencies"
+# A server installs the commands and the service: no GUI library, no X, no
+# session bus come with them.
+for package in "$common" "$service"; do
+  [[ "$(dpkg-deb -f "$package" Depends)" != *libqt6gui* && "$(dpkg-deb -f "$package" Depends)" != *libqt6widgets* &&
+     "$(dpkg-deb -f "$package" Depends)" != *libqt6dbus* ]] || fail "$(basename "$package") depends on a GUI library"
+done
+if apt-cache show libc6 >/dev/null 2>&1; then
+  # What installing the two on a server brings, all of it (recommends left out, as a server installs).
+  mapfile -t wanted < <(dpkg-deb -f "$common" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | grep -v '^$')
+  closure="$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances --no-pre-depends "${wanted[@]}" adduser 2>/dev/null | grep -v '^ ' | grep -v '^<' | sort -u)"
+  ! grep -qE '^(libqt6gui6|libqt6widgets6|libx11-6|libxcb1|dbus|libqt6dbus6)$' <<<"$closure" ||
+    fail "a server install brings a GUI or desktop package: $(grep -E '^(libqt6gui6|libqt6widgets6|libx11-6|libxcb1|dbus|libqt6dbus6)$' <<<"$closure" | tr '\n' ' ')"
+  echo "a server install (qz-explorer-common, qz-explorer-watch) brings $(wc -l <<<"$closure") packages, none of them graphical"
+fi
+for package in "$deb" "$common" "$service"; do
+  lintian --fail-on error --suppress-tags-from-file /dev/null "$package" || fail "lintian reports errors in $(basename "$package")"
+  lintian_said="$(lintian --suppress-tags-from-file /dev/null "$package" 2>&1 || true)"
+  [[ "$lintian_said" != *-override* ]] || fail "lintian finds an override that does not apply: $lintian_said"
+  [[ "$(dpkg-deb -f "$package" Description)" != *$'\n ;'* ]] || fail "the description's lines begin with ;"
+done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *xdg-utils* ]] || fail "xdg-utils (the manual, a device's web page) is not recommended"
 
 root="$scratch/root"
-dpkg -x "$deb" "$root"
-# What dpkg runs after unpacking, on the scratch root: the program may bind
-# UDP 162 (permitted, not effective).
-dpkg-deb -e "$deb" "$scratch/control"
-DPKG_ROOT="$root" sh "$scratch/control/postinst" configure
-[[ "$(getcap "$root/usr/bin/qz-explorer")" == *cap_net_bind_service=p ]] ||
-  fail "postinst did not let the program bind port 162: $(getcap "$root/usr/bin/qz-explorer")"
+for package in "$deb" "$common" "$service"; do dpkg -x "$package" "$root"; done
+# What dpkg runs after unpacking the desktop's packages, on the scratch
+# root: the window and the commands may bind UDP 162 (permitted, not
+# effective). The service's postinst makes a system user, which is for a
+# real installation: its unit is checked below.
+for package in "$deb" "$common"; do
+  dpkg-deb -e "$package" "$scratch/control"
+  DPKG_ROOT="$root" sh "$scratch/control/postinst" configure
+  rm -r "$scratch/control"
+done
+for program in usr/bin/qz-explorer usr/libexec/qz-explorer-window; do
+  [[ "$(getcap "$root/$program")" == *cap_net_bind_service=p ]] ||
+    fail "postinst did not let $program bind port 162: $(getcap "$root/$program")"
+done
+# The service's unit as systemd reads it (its program at the scratch root's path).
+unit="$root/lib/systemd/system/qz-explorer-watch.service"
+sed "s#/usr/bin/qz-explorer#$root/usr/bin/qz-explorer#" "$unit" >"$scratch/qz-explorer-watch.service"
+verified="$(systemd-analyze verify --man=no "$scratch/qz-explorer-watch.service" 2>&1)" || fail "systemd-analyze verify: $verified"
+[[ -z "$verified" ]] || fail "systemd-analyze verify says: $verified"
+exposure="$(systemd-analyze security --offline=yes "$scratch/qz-explorer-watch.service" 2>&1 | grep -o 'Overall exposure level.*')"
+echo "the service's unit: $exposure"
+[[ "$exposure" =~ :\ [0-2]\.[0-9] ]] || fail "the service's unit is exposed more than it should be: $exposure"
+grep -qx 'ExecStart=/usr/bin/qz-explorer --workdir /var/lib/qz-explorer watch' "$unit" || fail "the unit does not start the watcher"
 app_id=net.qzexplorer.QZExplorer
-for file in usr/bin/qz-explorer usr/share/applications/$app_id.desktop \
+for file in usr/bin/qz-explorer usr/libexec/qz-explorer-window usr/share/applications/$app_id.desktop \
             usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/icons/hicolor/48x48/apps/$app_id.png \
             usr/share/icons/hicolor/256x256/apps/$app_id.png usr/share/metainfo/$app_id.metainfo.xml \
             usr/share/man/man1/qz-explorer.1.gz usr/share/man/ru/man1/qz-explorer.1.gz usr/share/doc/qz-explorer/copyright \
+            usr/share/doc/qz-explorer-common/copyright usr/share/doc/qz-explorer-watch/copyright \
+            etc/qz-explorer/QZexplorer.ini etc/qz-explorer/QZexplorer.conf \
             usr/share/qz-explorer/manual/en/index.html usr/share/qz-explorer/manual/ru/index.html \
             usr/share/qz-explorer/manual/images/manage.png; do
   [[ -f "$root/$file" ]] || fail "the package has no $file"
@@ -134,6 +173,40 @@ answered="$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).
 [[ "$answered" -gt 0 ]] || fail "no ping of an ordinary user was answered where ping_group_range is 1 0"
 echo "pings answered through /bin/ping: $answered"
 echo "traps received on UDP 162 by an ordinary user: yes"
+
+# The watch service as its unit runs it: an ordinary user with the
+# capability to bind low ports in its ambient set (AmbientCapabilities=),
+# UDP 162 bound at the start and no capability left afterwards in any
+# thread; an inform to 162 answered; SIGTERM ends it cleanly.
+watched="$scratch/watch-work"
+mkdir -p "$watched"
+cp "$work/QZexplorer.ini" "$work/QZdevices.cfg" "$watched/"
+chown -R nobody: "$watched"
+unshare --net bash -c '
+  set -e
+  ip link set lo up
+  python3 "$1/tools/device_lab.py" start "$2/ping.lab" "$2/watch-lab" --devices "$3/usr/share/qz-explorer/DeviceFiles" >/dev/null
+  setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=+net_bind_service --ambient-caps=+net_bind_service \
+    env -i PATH=/usr/bin:/bin "$3/usr/bin/qz-explorer" --workdir "$4" watch 2>"$2/watch-output" &
+  program=$!
+  for _ in $(seq 100); do grep -q "^Watching" "$2/watch-output" && break; sleep 0.1; done
+  problems=""
+  grep -q "traps on UDP 162$" "$2/watch-output" || problems+=" not listening on UDP 162;"
+  for task in /proc/$program/task/*; do
+    for set in CapEff CapPrm CapAmb; do
+      grep -q "^$set:[[:space:]]*0*$" "$task/status" || problems+=" a thread holds $(grep "^$set" "$task/status");"
+    done
+  done
+  snmpinform -v 2c -c kelvor -r 0 -t 3 127.0.0.1:162 "" 1.3.6.1.4.1.98361.0.1 >/dev/null 2>&1 ||
+    problems+=" the inform to UDP 162 was not answered;"
+  kill -TERM $program
+  status=0
+  wait $program || status=$?
+  python3 "$1/tools/device_lab.py" stop "$2/watch-lab" >/dev/null
+  [[ $status -eq 0 ]] || problems+=" SIGTERM ended it with status $status;"
+  [[ -z $problems ]] || { cat "$2/watch-output"; echo "watch:$problems"; exit 5; }
+' watching "$(cd "$(dirname "$0")/../.." && pwd)" "$scratch" "$root" "$watched" || fail "the watch service's run failed (see above)"
+echo "the watcher, run as its unit runs it, received an inform on UDP 162 holding no capability"
 
 # The history, like the settings and lists, is its owner's alone.
 [[ "$(stat -c %a "$work/QZhistory.db")" == 600 ]] || fail "the history file is $(stat -c %a "$work/QZhistory.db"), not 600"
