@@ -9,13 +9,14 @@
 # inetd) are not started: the demo and the tests run their own, and nothing
 # the machine runs already is stopped.
 set -euo pipefail
-build=(build-essential cmake file pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libvterm-dev libssl-dev qt6-l10n-tools libsystemd-dev)
+build=(build-essential cmake file pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libvterm-dev libssl-dev qt6-l10n-tools libsystemd-dev libcurl4-openssl-dev libmicrohttpd-dev)
 lab=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
      python3 snmpd snmp libsnmp-dev onesixtyone busybox-static inetutils-telnetd iproute2 tmux
      xvfb xauth fonts-dejavu-core
      g++-mingw-w64-x86-64-posix wine wine64 googletest
      lintian desktop-file-utils appstream
-     libqt6sql6-psql postgresql iputils-ping dbus-daemon libcap2-bin procps qt6-translations-l10n systemd)
+     libqt6sql6-psql postgresql iputils-ping dbus-daemon libcap2-bin procps qt6-translations-l10n systemd
+     python3-aiosmtpd prometheus)
 case "${1:-}" in
   --build) packages=("${build[@]}") ;;
   "") packages=("${build[@]}" "${lab[@]}") ;;

@@ -173,4 +173,14 @@ TCodePage CodePageOf(const TConfFile& conf) {
   return CodePageNamed(conf.Value(kCodePageKey)).value_or(TCodePage::Latin1);
 }
 
+std::optional<int64_t> ConfPeriodSeconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const char unit = text.back();
+  const bool hasUnit = unit == 's' || unit == 'm' || unit == 'h' || unit == 'd';
+  int32_t count = 0;
+  if (!ParseInt32(hasUnit ? text.substr(0, text.size() - 1) : text, count) || count <= 0) return std::nullopt;
+  const int64_t perUnit = unit == 's' ? 1 : unit == 'h' ? 3600 : unit == 'd' ? 86400 : 60;
+  return std::min<int64_t>(int64_t{count} * perUnit, 366LL * 86400);
+}
+
 }  // namespace qz::app

@@ -3,7 +3,9 @@
 // for, as INI sections and keys ("Section/Key" here). Keys the program does
 // not know are kept as they are, so an older version never loses a newer
 // version's settings.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +64,11 @@ struct TConfWritten {
 // stands (EditedConfText), or the whole of after where there is no file to
 // read.
 TConfWritten WriteConfChanges(const std::string& path, const TConfFile& before, const TConfFile& after);
+
+// A period as the conf writes it: a number of minutes, or a number with s,
+// m, h or d ("90", "45m", "6h", "1d"), at most a year. None when it is none
+// of these, or not above zero.
+std::optional<int64_t> ConfPeriodSeconds(const std::string& text);
 
 // The code page of device texts the conf names ([Text] CodePage); Latin-1
 // when it names none it knows.

@@ -1,10 +1,9 @@
-#include "plain_text.h"
 #include "fleet_watch.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QLocale>
 #include <QProcess>
+#include <QStringList>
 #include <QTimer>
 #include <map>
 
@@ -20,6 +19,7 @@
 #include "inventory.h"
 #include "measured_value.h"
 #include "net_errors.h"
+#include "program_runner.h"
 #include "sys_descr.h"
 #include "settings_file.h"
 #include "text.h"
@@ -106,6 +106,11 @@ TFleetWatch::TFleetWatch(GlobalData& settings, TWatchedDevices& devices, TOperat
   urgentTimer_ = new QTimer(this);
   urgentTimer_->setSingleShot(true);
   connect(urgentTimer_, &QTimer::timeout, this, [this] { StartUrgentCycle(); });
+  onChange_ = new TProgramRunner(
+      [this](const QString& program, const QString& problem) {
+        messages_.ShowNotice(tr("Fleet: OnChange %1 %2").arg(program, problem));
+      },
+      this);
 }
 
 TFleetWatch::~TFleetWatch() {
@@ -116,13 +121,6 @@ TFleetWatch::~TFleetWatch() {
   stopPolls_ = true;
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
-  // An OnChange command under way (a mail or a text message being sent) is
-  // given a moment to end before the program does.
-  QDeadlineTimer deadline(kCommandWaitAtEndMs);
-  for (QProcess* process : findChildren<QProcess*>()) {
-    process->disconnect();
-    process->waitForFinished(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
-  }
 }
 
 void TFleetWatch::ApplySettings() {
@@ -372,6 +370,8 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   if (firstState && states_.Confirmed(address) && NeedsAttention(row.Mark, row.Acknowledged)) {
     told.FoundNeedingAttention.push_back(
         QString("%1: %2").arg(QString::fromStdString(Label(row)), FleetStateText(row)).toStdString());
+    told.Changes.push_back({address, textRule_.Shown(row.Device.SysName).toStdString(), row.Device.DeviceType,
+                            std::nullopt, row.Mark, {}, atMs});
     messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(row.Device.SysName).toStdString(), address),
                            tr("Fleet: %1 when first polled").arg(FleetStateText(row)), true);
   }
@@ -385,7 +385,9 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   if (!change->Notify) return;
   told.Lines.push_back(line);
   told.Critical = told.Critical || NeedsAttention(change->Now, false);
-  RunOnChange(row, *change);
+  told.Changes.push_back({address, textRule_.Shown(row.Device.SysName).toStdString(), row.Device.DeviceType,
+                          change->Was, change->Now, ChangeWords(*change), atMs});
+  RunOnChange(told.Changes.back());
 }
 
 bool TFleetWatch::Acknowledge(int row) {
@@ -405,60 +407,13 @@ bool TFleetWatch::Acknowledge(int row) {
   return true;
 }
 
-void TFleetWatch::RunOnChange(const TFleetRow& row, const TFleetChange& change) {
+void TFleetWatch::RunOnChange(const TRouteChange& change) {
   if (Trimmed(settings_.OnChange, " \t").empty()) return;
-  QStringList arguments = QProcess::splitCommand(QString::fromStdString(settings_.OnChange));
-  if (arguments.isEmpty()) return;
-  // The device's texts as text: no control characters, no page of them.
-  constexpr int kMostArgumentChars = 1000;
-  arguments << QString::fromStdString(row.Device.Address)
-            << PlainText(textRule_.Shown(row.Device.SysName), kMostArgumentChars)
-            << PlainText(textRule_.Shown(row.Device.DeviceType), kMostArgumentChars) << FleetMarkName(change.Now)
-            << PlainText(QString::fromStdString(ChangeWords(change)), kMostArgumentChars);
-  if (waitingCommands_.size() >= kMostWaitingCommands) {
-    if (onChangeDropped_++ == 0)
-      messages_.ShowNotice(tr("Fleet: OnChange cannot keep up; changes beyond 64 waiting are not passed to it"));
-    return;
-  }
-  waitingCommands_.push_back(std::move(arguments));
-  StartWaitingCommands();
+  if (!onChange_->Run(ProgramArguments(settings_.OnChange, change)) && onChange_->Dropped() == 1)
+    messages_.ShowNotice(tr("Fleet: OnChange cannot keep up; changes beyond 64 waiting are not passed to it"));
 }
 
-void TFleetWatch::StartWaitingCommands() {
-  while (runningCommands_ < kMostRunningCommands && !waitingCommands_.empty()) {
-    QStringList arguments = std::move(waitingCommands_.front());
-    waitingCommands_.pop_front();
-    const QString program = arguments.takeFirst();
-    // Run directly, never through a shell: a device's name is an argument, not a command.
-    auto* process = new QProcess(this);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    ++runningCommands_;
-    const auto ended = [this, process, program](const QString& problem) {
-      if (!problem.isEmpty()) messages_.ShowNotice(tr("Fleet: OnChange %1 %2").arg(program, problem));
-      process->disconnect();
-      process->deleteLater();
-      --runningCommands_;
-      StartWaitingCommands();
-    };
-    connect(process, &QProcess::finished, this, [process, ended](int code, QProcess::ExitStatus status) {
-      if (process->property("timedOut").toBool())
-        ended(tr("ran longer than %1 s and was stopped").arg(kCommandTimeLimitMs / 1000));
-      else if (status != QProcess::NormalExit)
-        ended(tr("ended abnormally"));
-      else
-        ended(code == 0 ? QString() : tr("ended with exit code %1").arg(code));
-    });
-    connect(process, &QProcess::errorOccurred, this, [process, ended](QProcess::ProcessError error) {
-      if (error == QProcess::FailedToStart) ended(tr("did not start: %1").arg(process->errorString()));
-    });
-    QTimer::singleShot(kCommandTimeLimitMs, process, [process] {
-      process->setProperty("timedOut", true);
-      process->kill();
-    });
-    process->start(program, arguments);
-  }
-}
+size_t TFleetWatch::OnChangeDropped() const { return onChange_->Dropped(); }
 
 TFleetCounts TFleetWatch::Counts() const {
   TFleetCounts counts;

@@ -10,10 +10,8 @@
 // polled: its row takes the panel's own readings. Qt Core only: the window
 // and the watcher without one run the same watch.
 #include <QObject>
-#include <QStringList>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,13 +20,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "alert_routes.h"
 #include "device_asking.h"
 #include "fleet_state.h"
 #include "hand_over.h"
 #include "history_types.h"
 #include "text_rule.h"
 
-class QProcess;
 class QTimer;
 
 namespace qz::app {
@@ -38,6 +36,7 @@ class TReadingsSink;
 class TSettingsChanges;
 class TWatchedDevices;
 struct GlobalData;
+class TProgramRunner;
 
 // A device of the fleet as the Fleet window shows it.
 struct TFleetRow {
@@ -82,6 +81,8 @@ struct TConfirmedChanges {
   // Devices whose first confirmed state (at start, or once a scan added
   // them) waits for the operator: told once, apart from the changes.
   std::vector<std::string> FoundNeedingAttention;
+  // Both, as the alert routes take them.
+  std::vector<TRouteChange> Changes;
   bool Empty() const { return Lines.empty() && FoundNeedingAttention.empty(); }
 };
 
@@ -123,14 +124,7 @@ class TFleetWatch : public QObject {
   // A poll cycle runs on the worker now.
   bool CycleRunning() const { return cycleRunning_; }
   // Poll cycles' changes not passed to OnChange for want of room.
-  size_t OnChangeDropped() const { return onChangeDropped_; }
-
-  // Programs of OnChange that may run at once, waiting, and how long one may run.
-  static constexpr int kMostRunningCommands = 4;
-  static constexpr size_t kMostWaitingCommands = 64;
-  static constexpr int kCommandTimeLimitMs = 10000;
-  // How long the program's end waits for the commands still running, together.
-  static constexpr int kCommandWaitAtEndMs = 3000;
+  size_t OnChangeDropped() const;
 
  signals:
   // The rows changed (a cycle, the panel, the list, an acknowledgement).
@@ -154,8 +148,7 @@ class TFleetWatch : public QObject {
   void TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_t atMs, bool atOnce, TConfirmedChanges& told);
   void WorkerLoop();
   std::shared_ptr<TCycle> RunJob(const TJob& job);
-  void RunOnChange(const TFleetRow& row, const TFleetChange& change);
-  void StartWaitingCommands();
+  void RunOnChange(const TRouteChange& change);
   std::string Label(const TFleetRow& row) const;
   int RowOfAddress(const std::string& address) const;
 
@@ -178,10 +171,7 @@ class TFleetWatch : public QObject {
   QTimer* urgentTimer_ = nullptr;
   bool fullCycleDue_ = false;
   std::map<std::string, int> urgent_;  // devices a trap named, and the polls still to make
-  // OnChange: the argument lists waiting, and how many programs run.
-  std::deque<QStringList> waitingCommands_;
-  int runningCommands_ = 0;
-  size_t onChangeDropped_ = 0;
+  TProgramRunner* onChange_;
   // The device the panel read last, and when.
   std::string panelAddress_;
   int64_t panelReadMs_ = 0;

@@ -1,5 +1,6 @@
 #include "watcher.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,8 +9,10 @@
 #include <QLockFile>
 #include <QTimer>
 
+#include "alert_delivery.h"
 #include "command_line.h"
 #include "conf_file.h"
+#include "credential_profiles.h"
 #include "device_asking.h"
 #include "fleet_watch.h"
 #include "history_recording.h"
@@ -74,6 +77,10 @@ std::string TWatcher::Start(bool once) {
   connect(fleet_.get(), &TFleetWatch::CycleEnded, this, [this] {
     if (!fleet_->CycleRunning()) emit CycleDone();
   });
+  routes_ = std::make_unique<TAlertDelivery>(*this);
+  TakeRoutes();
+  connect(fleet_.get(), &TFleetWatch::ChangesConfirmed, routes_.get(),
+          [this](const TConfirmedChanges& changes) { routes_->Take(changes.Changes); });
   if (!once) {
     const int64_t repollGapMs = FleetSettingsFrom(settingsInUse_.Conf).IntervalSeconds * 1000LL;
     traps_ = std::make_unique<TTrapListener>(
@@ -96,6 +103,7 @@ void TWatcher::Reload() {
     log_("The settings were not read again (" + problem + "); those in use are kept", true);
     return;
   }
+  TakeRoutes();
   fleet_->ApplySettings();
   if (traps_) traps_->ListChanged();
   // What a new list names is seen at once, not an interval later.
@@ -103,7 +111,25 @@ void TWatcher::Reload() {
   log_("Settings, device list and profiles read again: watching " + DeviceCount(devices_.Rows().size()), false);
 }
 
+void TWatcher::TakeRoutes() {
+  std::string secretsProblem;
+  const TConfFile secrets = ReadSecretsFile(settingsInUse_.Conf, secretsProblem);
+  const TRoutes routes = RoutesFromConf(settingsInUse_.Conf, secrets);
+  for (const std::string& problem : routes.Problems) log_(problem, true);
+  // A tag a route needs that no listed device has: the route would never speak.
+  for (const TAlertRoute& route : routes.Routes)
+    for (const std::string& tag : route.Tags)
+      if (routes.Tags.count(tag) &&
+          std::none_of(devices_.Rows().begin(), devices_.Rows().end(), [&](const DeviceRow& device) {
+            const std::vector<std::string> given = TagsOf(routes.Tags, device.Address);
+            return std::find(given.begin(), given.end(), tag) != given.end();
+          }))
+        log_("[Route " + route.Name + "] names the tag " + tag + ", which no listed device has", true);
+  routes_->SetRoutes(routes);
+}
+
 void TWatcher::Stop() {
+  routes_.reset();
   traps_.reset();
   fleet_.reset();
   if (history_) history_->Stop();

@@ -18,6 +18,7 @@
 
 namespace qz::app {
 
+class TAlertDelivery;
 class TDeviceAsking;
 class TFleetWatch;
 class THistoryRecording;
@@ -81,6 +82,8 @@ class TWatcher final : public QObject,
   // Takes the settings and the list of the working folder; false, and
   // why, when the settings file cannot be read.
   bool ReadFolder(std::string& problem);
+  // The alert routes of the conf, what cannot be used of them said.
+  void TakeRoutes();
 
   TLog log_;
   GlobalData settingsInUse_;
@@ -94,6 +97,7 @@ class TWatcher final : public QObject,
   std::unique_ptr<THistoryRecording> history_;
   std::unique_ptr<TFleetWatch> fleet_;
   std::unique_ptr<TTrapListener> traps_;
+  std::unique_ptr<TAlertDelivery> routes_;
 };
 
 // qz-explorer watch in the working folder (the current one): one watcher

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -110,6 +111,68 @@ class Watcher {
   std::string log_;
   pid_t pid_ = -1;
   bool ended_ = false;
+};
+
+// An SMTP server or an HTTP receiver on 127.0.0.1 (the test's own network),
+// each message it took a file of its folder.
+class AlertReceiver {
+ public:
+  AlertReceiver(const std::string& kind, int port) : kind_(kind), port_(port), dir_(kind) { Start(); }
+  ~AlertReceiver() { Stop(); }
+  AlertReceiver(const AlertReceiver&) = delete;
+  AlertReceiver& operator=(const AlertReceiver&) = delete;
+
+  void Start() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string script = std::string(QZ_SOURCE_DIR) + "/tests/support/alert_receivers.py";
+      execl("/usr/bin/python3", "python3", script.c_str(), kind_.c_str(), std::to_string(port_).c_str(),
+            dir_.Path().c_str(), static_cast<char*>(nullptr));
+      _exit(121);
+    }
+    // Ready once it takes a connection.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int code = -1;
+      RunCommand("python3 -c \"import socket; socket.create_connection(('127.0.0.1', " + std::to_string(port_) +
+                     "), 1).close()\" 2>/dev/null",
+                 &code);
+      if (code == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // What it took, in order.
+  std::vector<std::string> Taken() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      if (const std::string name = entry.path().filename().string();
+          !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> taken;
+    for (const std::string& name : names) taken.push_back(ReadFileBytes(dir_.File(name)));
+    return taken;
+  }
+  bool WaitForTaken(size_t count, int timeoutMs = 10000) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Taken().size() < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+ private:
+  std::string kind_;
+  int port_;
+  ScratchDir dir_;
+  pid_t pid_ = -1;
 };
 
 // The lab: a QZ300 with its first LED off and a QZ120 whose power supply
@@ -264,4 +327,73 @@ TEST_F(WatchTest, TellsTheServiceManagerItIsReadyAndAlive) {
   EXPECT_EQ(heard.back(), "STOPPING=1");
   EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
   close(manager);
+}
+
+// A confirmed change reaches each route that takes it once: one mail a
+// cycle for the alarm, a webhook call for each change; a state the mail
+// route is not for sends it nothing.
+TEST_F(WatchTest, RoutesDeliverEachConfirmedChangeOnce) {
+  const LabValueGuard mainsA("127.0.0.171", kMainsA, 'i', "0");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "1"));
+  const AlertReceiver mail("smtp", 2525);
+  const AlertReceiver chat("http", 8080);
+  const WatchFolder folder("watchroutes",
+                           "[Fleet]\r\nInterval = 3600\r\nConfirm = 1\r\n[Traps]\r\nAddress = 127.0.0.170\r\n"
+                           "[Route night]\r\nKind = mail\r\nServer = smtp://127.0.0.1:2525\r\nTls = off\r\n"
+                           "From = qz@site\r\nTo = night@site\r\nStates = alarm\r\n"
+                           "[Route chat]\r\nKind = webhook\r\nUrl = http://127.0.0.1:8080/hook\r\n"
+                           "Template = QZ: {summary}\r\n",
+                           Listed("127.0.0.171", "Hall", "QZ300"));
+  Watcher watcher(folder);
+  ASSERT_TRUE(mail.WaitForTaken(1)) << watcher.Log();
+  ASSERT_TRUE(chat.WaitForTaken(1)) << watcher.Log();
+  const std::string message = mail.Taken()[0];
+  EXPECT_NE(message.find("Subject: QZ Explorer: Hall (127.0.0.171): alarm when first polled\r\n"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("To: night@site\r\n"), std::string::npos) << message;
+  EXPECT_NE(chat.Taken()[0].find("\"text\": \"QZ: Hall (127.0.0.171): alarm when first polled\""), std::string::npos)
+      << chat.Taken()[0];
+  EXPECT_TRUE(watcher.WaitForLog("Route night: mail delivered (1 change)\n")) << watcher.Log();
+  // Back to normal, told by a trap: the chat hears it, the mail route (alarms only) does not.
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "0"));
+  const size_t port = watcher.Log().find("traps on UDP ");
+  ASSERT_NE(port, std::string::npos);
+  int code = -1;
+  RunCommand("snmptrap -M /nonexistent -m '' --clientaddr=127.0.0.171 -v 2c -c kelvor 127.0.0.170:" +
+                 std::to_string(std::stoi(watcher.Log().substr(port + 13))) + " 1 1.3.6.1.4.1.98361.0.1",
+             &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(chat.WaitForTaken(2)) << watcher.Log();
+  EXPECT_NE(chat.Taken()[1].find("\"state\": \"normal\", \"was\": \"alarm\", \"what\": \"Mains A off\""),
+            std::string::npos)
+      << chat.Taken()[1];
+  watcher.Signal(SIGTERM);
+  EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+  EXPECT_EQ(mail.Taken().size(), 1u);
+  EXPECT_EQ(chat.Taken().size(), 2u);
+}
+
+// A mail server that is down: said once, the mail kept and sent when it is
+// back, once.
+TEST_F(WatchTest, AMailServerThatWasDownGetsTheMailWhenItIsBack) {
+  const LabValueGuard mainsA("127.0.0.171", kMainsA, 'i', "0");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "1"));
+  AlertReceiver mail("smtp", 2526);
+  mail.Stop();
+  const WatchFolder folder("watchdown",
+                           "[Fleet]\r\nInterval = 3600\r\nConfirm = 1\r\n[Traps]\r\nReceive = 0\r\n"
+                           "[Route night]\r\nKind = mail\r\nServer = smtp://127.0.0.1:2526\r\nTls = off\r\n"
+                           "To = night@site\r\n",
+                           Listed("127.0.0.171", "Hall", "QZ300"));
+  Watcher watcher(folder);
+  ASSERT_TRUE(watcher.WaitForLog("Route night: mail not delivered (the server refused the connection); it is tried "
+                                 "again, for up to a day\n"))
+      << watcher.Log();
+  mail.Start();
+  ASSERT_TRUE(mail.WaitForTaken(1, 20000)) << watcher.Log();
+  EXPECT_TRUE(watcher.WaitForLog("Route night: mail delivered (1 change)\n")) << watcher.Log();
+  watcher.Signal(SIGTERM);
+  EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+  EXPECT_EQ(mail.Taken().size(), 1u);
+  EXPECT_EQ(Count(watcher.Log(), "not delivered"), 1u) << watcher.Log();
 }

@@ -1,0 +1,87 @@
+#pragma once
+// The alert routes at work: each cycle's confirmed changes go to every
+// route that takes them (one mail or one webhook call a route and cycle,
+// a program run for each change), a device's changes to a route no oftener
+// than its repeat time. Mail and webhooks are sent by a thread of the
+// route's own, so that a slow server holds up no other route and never the
+// watch; what cannot be sent is tried again, each wait twice the last (5 s
+// up to 5 min), for a day. Each delivery is an event; a route that fails is
+// said once, and again when it delivers again.
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alert_routes.h"
+#include "hand_over.h"
+
+namespace qz::app {
+
+class TOperatorMessages;
+class TProgramRunner;
+
+class TAlertDelivery : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TAlertDelivery(TOperatorMessages& messages, QObject* parent = nullptr);
+  // A send under way is stopped; what waits is not sent.
+  ~TAlertDelivery() override;
+
+  // The routes in use from now on; a route of the same name keeps what
+  // waits for it, a route gone takes it with it.
+  void SetRoutes(const TRoutes& routes);
+  // A cycle's confirmed changes.
+  void Take(const std::vector<TRouteChange>& changes);
+  // Deliveries waiting to be sent, of all routes.
+  size_t Waiting() const;
+
+  static constexpr int kSendTimeLimitMs = 30000;
+  static constexpr int64_t kFirstRetryMs = 5000;
+  static constexpr int64_t kLongestRetryMs = 300000;
+  static constexpr int64_t kGiveUpMs = 24 * 3600 * 1000LL;
+  // Deliveries a route keeps waiting at most (the oldest go first).
+  static constexpr size_t kMostWaiting = 1000;
+
+ private:
+  struct TDelivery {
+    std::string Payload;  // the mail's message or the webhook's JSON
+    size_t Changes = 0;
+    int64_t FirstMs = 0;
+    int64_t NextMs = 0;
+    int Tries = 0;
+  };
+  // A route that sends on a thread of its own.
+  struct TSender {
+    TAlertRoute Route;
+    std::deque<TDelivery> Waiting;
+    bool Failing = false;  // said; waits for a delivery to be said again
+    std::thread Thread;
+    std::condition_variable Wake;
+    bool Stopping = false;
+    std::atomic<bool> StopNow{false};
+  };
+  void Send(TSender& sender);
+  void Sent(const std::string& route, TRouteKind kind, size_t changes, bool delivered, const std::string& problem,
+            bool givenUp);
+  void StopSender(TSender& sender);
+
+  TOperatorMessages& messages_;
+  TTags tags_;
+  std::vector<TAlertRoute> programRoutes_;
+  TProgramRunner* programs_;
+  mutable std::mutex mutex_;  // the senders' queues and flags
+  std::map<std::string, std::unique_ptr<TSender>> senders_;
+  // When each route last took each device's change.
+  std::map<std::pair<std::string, std::string>, int64_t> lastTaken_;
+  uint64_t messagesMade_ = 0;
+  THandOver handOver_;
+};
+
+}  // namespace qz::app
