@@ -127,6 +127,16 @@ size_t TAlertDelivery::Waiting() const {
   return waiting;
 }
 
+uint64_t TAlertDelivery::Delivered() const {
+  std::lock_guard lock(mutex_);
+  return delivered_;
+}
+
+uint64_t TAlertDelivery::Failures() const {
+  std::lock_guard lock(mutex_);
+  return failures_;
+}
+
 void TAlertDelivery::Send(TSender& sender) {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -158,6 +168,7 @@ void TAlertDelivery::Send(TSender& sender) {
                                                                         kLongestRetryMs);
       ++delivery.Tries;
     }
+    ++(sent.Delivered ? delivered_ : failures_);
     const bool wasFailing = std::exchange(sender.Failing, !sent.Delivered);
     // Said once: the first failure, and the delivery after failures.
     if (sent.Delivered || !wasFailing || givenUp)

@@ -41,6 +41,9 @@ class TAlertDelivery : public QObject {
   void Take(const std::vector<TRouteChange>& changes);
   // Deliveries waiting to be sent, of all routes.
   size_t Waiting() const;
+  // Mails and webhook calls delivered, and tries that did not deliver, since the start.
+  uint64_t Delivered() const;
+  uint64_t Failures() const;
 
   static constexpr int kSendTimeLimitMs = 30000;
   static constexpr int64_t kFirstRetryMs = 5000;
@@ -81,6 +84,8 @@ class TAlertDelivery : public QObject {
   // When each route last took each device's change.
   std::map<std::pair<std::string, std::string>, int64_t> lastTaken_;
   uint64_t messagesMade_ = 0;
+  uint64_t delivered_ = 0;  // under mutex_
+  uint64_t failures_ = 0;   // under mutex_
   THandOver handOver_;
 };
 

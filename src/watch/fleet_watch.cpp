@@ -299,6 +299,7 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
     // A trap told of the change this poll found: it needs no second poll.
     TakePoll(fleetRow, polled.Seen, polled.Reading.At, !cycle->Full && polled.Seen.Answered, told);
     polled.Reading.Device.Name = textRule_.Shown(fleetRow.Device.SysName).toStdString();
+    fleetRow.Samples = polled.Reading.Samples;
     // A copy made here: ThreadSanitizer does not follow the readings from
     // the poll thread through this one to the recorder's (it reports a race
     // on them), and a copy costs a few milliseconds a thousand devices.
@@ -306,11 +307,12 @@ void TFleetWatch::TakeCycle(const std::shared_ptr<TCycle>& cycle) {
   }
   // One transaction for the whole cycle.
   if (!batch.Empty()) readings_.RecordHistory(std::move(batch));
+  const int64_t spent = cycle->EndedMs - cycle->StartedMs;
+  if (cycle->Full) lastFullCycleMs_ = spent;
   if (!told.Empty()) emit ChangesConfirmed(told);
   emit RowsChanged();
   emit CycleEnded();
   // The next cycle an interval after this one began, and never before this one ended.
-  const int64_t spent = cycle->EndedMs - cycle->StartedMs;
   if (watching_ && cycle->Full)
     timer_->start(static_cast<int>(std::max<int64_t>(0, settings_.IntervalSeconds * 1000LL - spent)));
   if (std::exchange(fullCycleDue_, false))

@@ -49,6 +49,8 @@ struct TFleetRow {
   int64_t LastAnswerMs = 0;   // 0: never
   int64_t SilentSinceMs = 0;  // its last answer once a poll went unanswered; 0: answering
   std::optional<int32_t> PingMs;  // -1: timed out
+  // What its last poll read of each object, as the history keeps it.
+  std::vector<history::TSample> Samples;
   // Confirmed silent: one lost answer does not grey a row.
   bool Silent() const { return Mark == TFleetMark::NoAnswer && SilentSinceMs != 0; }
 };
@@ -121,6 +123,8 @@ class TFleetWatch : public QObject {
   const std::vector<TFleetRow>& Rows() const { return rows_; }
   TFleetCounts Counts() const;
   int CyclesDone() const { return cyclesDone_; }
+  // How long the last cycle of the whole fleet took; 0 before the first.
+  int64_t LastFullCycleMs() const { return lastFullCycleMs_; }
   // A poll cycle runs on the worker now.
   bool CycleRunning() const { return cycleRunning_; }
   // Poll cycles' changes not passed to OnChange for want of room.
@@ -167,6 +171,7 @@ class TFleetWatch : public QObject {
   bool watching_ = false;
   bool cycleRunning_ = false;
   int cyclesDone_ = 0;
+  int64_t lastFullCycleMs_ = 0;
   QTimer* timer_ = nullptr;
   QTimer* urgentTimer_ = nullptr;
   bool fullCycleDue_ = false;

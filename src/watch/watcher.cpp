@@ -14,13 +14,16 @@
 #include "conf_file.h"
 #include "credential_profiles.h"
 #include "device_asking.h"
+#include "fleet_metrics.h"
 #include "fleet_watch.h"
 #include "history_recording.h"
 #include "interface_translation.h"
+#include "metrics_server.h"
 #include "plain_text.h"
 #include "process_signals.h"
 #include "service_manager.h"
 #include "trap_listener.h"
+#include "text.h"
 #include "work_folder_files.h"
 
 namespace qz::app {
@@ -75,8 +78,10 @@ std::string TWatcher::Start(bool once) {
   history_->Start(settingsInUse_.Conf, events_, [] {});
   fleet_ = std::make_unique<TFleetWatch>(settingsInUse_, *this, *this, *this, *this, textRule_, asking_);
   connect(fleet_.get(), &TFleetWatch::CycleEnded, this, [this] {
+    PublishMetrics();
     if (!fleet_->CycleRunning()) emit CycleDone();
   });
+  TakeMetrics();
   routes_ = std::make_unique<TAlertDelivery>(*this);
   TakeRoutes();
   connect(fleet_.get(), &TFleetWatch::ChangesConfirmed, routes_.get(),
@@ -104,6 +109,7 @@ void TWatcher::Reload() {
     return;
   }
   TakeRoutes();
+  TakeMetrics();
   fleet_->ApplySettings();
   if (traps_) traps_->ListChanged();
   // What a new list names is seen at once, not an interval later.
@@ -128,7 +134,55 @@ void TWatcher::TakeRoutes() {
   routes_->SetRoutes(routes);
 }
 
+void TWatcher::TakeMetrics() {
+  const std::string listen = Trimmed(settingsInUse_.Conf.Value("Watch/Metrics"), " \t");
+  if (metrics_ && listen == metricsListen_) return;
+  metrics_.reset();
+  metricsListen_ = listen;
+  if (listen.empty()) return;
+  metrics_ = std::make_unique<alerts::TMetricsServer>(listen);
+  if (!metrics_->Problem().empty()) {
+    log_("[Watch] Metrics: " + metrics_->Problem() + "; the watcher runs on without it", true);
+    metrics_.reset();
+    return;
+  }
+  log_("Metrics on http://" + listen + "/metrics", false);
+  PublishMetrics();
+}
+
+void TWatcher::PublishMetrics() {
+  if (!metrics_ || !fleet_) return;
+  std::vector<TMetricsDevice> devices;
+  for (const TFleetRow& row : fleet_->Rows()) {
+    TMetricsDevice device{row.Device.Address, textRule_.Shown(row.Device.SysName).toStdString(), row.Device.DeviceType,
+                          row.Polled, row.Polled && row.SilentSinceMs == 0, row.Mark, row.Acknowledged,
+                          false, {}};
+    for (const history::TSample& sample : row.Samples)
+      if (sample.Kind != history::TSampleKind::UpTime)
+        device.Readings.push_back({sample.Kind == history::TSampleKind::Led,
+                                   sample.Caption.empty() ? sample.Object : sample.Caption,
+                                   sample.Kind == history::TSampleKind::Led && sample.Raw
+                                       ? std::optional<double>(static_cast<double>(*sample.Raw))
+                                       : sample.Value});
+    devices.push_back(std::move(device));
+  }
+  TWatcherFigures figures;
+  figures.CycleSeconds = fleet_->LastFullCycleMs() / 1000.0;
+  figures.Cycles = static_cast<uint64_t>(fleet_->CyclesDone());
+  if (traps_) {
+    const snmp::TTrapCounts traps = traps_->Counts();
+    figures.TrapsTaken = traps.Accepted;
+    figures.TrapsDropped = traps.Malformed + traps.WrongCommunity + traps.OverRate + traps.QueueFull;
+  }
+  if (routes_) {
+    figures.Delivered = routes_->Delivered();
+    figures.DeliveryFailures = routes_->Failures();
+  }
+  metrics_->Publish(MetricsText(devices, figures));
+}
+
 void TWatcher::Stop() {
+  metrics_.reset();
   routes_.reset();
   traps_.reset();
   fleet_.reset();

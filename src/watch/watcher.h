@@ -16,6 +16,10 @@
 #include "watch_services.h"
 #include "working_folder.h"
 
+namespace qz::alerts {
+class TMetricsServer;
+}
+
 namespace qz::app {
 
 class TAlertDelivery;
@@ -84,6 +88,10 @@ class TWatcher final : public QObject,
   bool ReadFolder(std::string& problem);
   // The alert routes of the conf, what cannot be used of them said.
   void TakeRoutes();
+  // [Watch] Metrics: the endpoint listening where it says (none when it is empty).
+  void TakeMetrics();
+  // The last cycle's figures for the endpoint.
+  void PublishMetrics();
 
   TLog log_;
   GlobalData settingsInUse_;
@@ -98,6 +106,8 @@ class TWatcher final : public QObject,
   std::unique_ptr<TFleetWatch> fleet_;
   std::unique_ptr<TTrapListener> traps_;
   std::unique_ptr<TAlertDelivery> routes_;
+  std::unique_ptr<alerts::TMetricsServer> metrics_;
+  std::string metricsListen_;
 };
 
 // qz-explorer watch in the working folder (the current one): one watcher

@@ -397,3 +397,52 @@ TEST_F(WatchTest, AMailServerThatWasDownGetsTheMailWhenItIsBack) {
   EXPECT_EQ(mail.Taken().size(), 1u);
   EXPECT_EQ(Count(watcher.Log(), "not delivered"), 1u) << watcher.Log();
 }
+
+// /metrics: what the last cycle saw, in the format scrapers read (promtool
+// checks it), device texts escaped in the labels; only the address given is
+// bound; a port already taken is said and the watch goes on.
+TEST_F(WatchTest, MetricsServeTheLastCycle) {
+  const WatchFolder folder("watchmetrics",
+                           "[Fleet]\r\nInterval = 3600\r\nConfirm = 1\r\n[Traps]\r\nReceive = 0\r\n"
+                           "[Watch]\r\nMetrics = 127.0.0.1:9387\r\n",
+                           Listed("127.0.0.171", "Hall \"2\" \\ x", "QZ300") + Listed("127.0.0.173", "Gone", "QZ120"));
+  Watcher watcher(folder);
+  ASSERT_TRUE(watcher.WaitForLog("Metrics on http://127.0.0.1:9387/metrics\n")) << watcher.Log();
+  const std::string scraped = folder.File("scraped");
+  const std::string scrape = "python3 -c \"import urllib.request, sys; sys.stdout.write(urllib.request.urlopen("
+                             "'http://127.0.0.1:9387/metrics', timeout=5).read().decode())\" >" + scraped;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFileBytes(scraped).find("qz_device_up{") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    RunCommand(scrape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string metrics = ReadFileBytes(scraped);
+  EXPECT_NE(metrics.find("qz_device_up{address=\"127.0.0.171\",name=\"Hall \\\"2\\\" \\\\ x\",type=\"QZ300\"} 1\n"),
+            std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("qz_device_up{address=\"127.0.0.173\",name=\"Gone\",type=\"QZ120\"} 0\n"), std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("qz_device_state{address=\"127.0.0.173\",name=\"Gone\",type=\"QZ120\",state=\"no answer\"} 1\n"),
+            std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("qz_device_led{address=\"127.0.0.171\",name=\"Hall \\\"2\\\" \\\\ x\",type=\"QZ300\",caption="
+                         "\"Mains A\"} 0\n"),
+            std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find("qz_watch_devices 2\n"), std::string::npos) << metrics;
+  int code = -1;
+  const std::string checked = RunCommand("promtool check metrics <" + scraped + " 2>&1", &code);
+  EXPECT_EQ(code, 0) << checked;
+  EXPECT_EQ(RunCommand("ss -Hltn 'sport = :9387' | awk '{print $4}'"), "127.0.0.1:9387\n");
+  // The port is taken: said, and the watch goes on.
+  const WatchFolder second("watchmetrics2",
+                           "[Traps]\r\nReceive = 0\r\n[Watch]\r\nMetrics = 127.0.0.1:9387\r\n",
+                           Listed("127.0.0.171", "Hall", "QZ300"));
+  Watcher other(second);
+  EXPECT_TRUE(other.WaitForLog("Watching 1 device")) << other.Log();
+  EXPECT_NE(other.Log().find("[Watch] Metrics: 127.0.0.1:9387 cannot be listened on (Address already in use); the "
+                             "watcher runs on without it\n"),
+            std::string::npos)
+      << other.Log();
+}
