@@ -118,16 +118,34 @@ std::optional<TRouteState> RouteStateOf(TFleetMark mark) {
   }
 }
 
-TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
-  TRoutes routes;
+TTags TagsFromConf(const TConfFile& conf, std::vector<std::string>& problems) {
+  TTags tags;
   for (const auto& entry : conf.Entries()) {
     if (entry.Section != "Tags") continue;
     const TScanRanges ranges = ParseScanRanges(entry.Value);
     for (const std::string& wrong : ranges.NotRanges)
-      routes.Problems.push_back("[Tags] " + entry.Key + ": \"" + wrong + "\" is not an address or a range");
-    auto& tagged = routes.Tags[Trimmed(entry.Key, " \t")];
+      problems.push_back("[Tags] " + entry.Key + ": \"" + wrong + "\" is not an address or a range");
+    auto& tagged = tags[Trimmed(entry.Key, " \t")];
     tagged.insert(tagged.end(), ranges.Ranges.begin(), ranges.Ranges.end());
   }
+  return tags;
+}
+
+bool DeviceNamed(const std::vector<std::string>& types, const std::vector<TAddressRange>& addresses,
+                 const std::vector<std::string>& tagsNamed, const TTags& tags, const std::string& address,
+                 const std::string& type) {
+  if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end()) return false;
+  if (!addresses.empty() && !InRanges(addresses, address)) return false;
+  if (tagsNamed.empty()) return true;
+  const std::vector<std::string> given = TagsOf(tags, address);
+  return std::any_of(tagsNamed.begin(), tagsNamed.end(), [&](const std::string& tag) {
+    return std::find(given.begin(), given.end(), tag) != given.end();
+  });
+}
+
+TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
+  TRoutes routes;
+  routes.Tags = TagsFromConf(conf, routes.Problems);
   std::vector<std::string> names;
   for (const auto& entry : conf.Entries())
     if (entry.Section.rfind(kRoutePrefix, 0) == 0 &&
@@ -218,14 +236,7 @@ bool RouteTakes(const TAlertRoute& route, const TTags& tags, const TRouteChange&
   if (!state) return false;
   if (!route.States.empty() && std::find(route.States.begin(), route.States.end(), *state) == route.States.end())
     return false;
-  if (!route.Types.empty() && std::find(route.Types.begin(), route.Types.end(), change.Type) == route.Types.end())
-    return false;
-  if (!route.Addresses.empty() && !InRanges(route.Addresses, change.Address)) return false;
-  if (route.Tags.empty()) return true;
-  const std::vector<std::string> given = TagsOf(tags, change.Address);
-  return std::any_of(route.Tags.begin(), route.Tags.end(), [&](const std::string& tag) {
-    return std::find(given.begin(), given.end(), tag) != given.end();
-  });
+  return DeviceNamed(route.Types, route.Addresses, route.Tags, tags, change.Address, change.Type);
 }
 
 TMailText MailOf(const std::vector<TRouteChange>& changes, size_t mostListed) {

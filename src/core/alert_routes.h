@@ -61,6 +61,15 @@ struct TRoutes {
 };
 // secrets: the secrets file ([Route <name>] Password).
 TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets);
+// [Tags] alone; what cannot be used of it is added to problems.
+TTags TagsFromConf(const TConfFile& conf, std::vector<std::string>& problems);
+
+// Whether a device (its address, type) is one a route or a maintenance
+// window names: empty lists name every device; tags, when given, must
+// include one of the device's.
+bool DeviceNamed(const std::vector<std::string>& types, const std::vector<TAddressRange>& addresses,
+                 const std::vector<std::string>& tagsNamed, const TTags& tags, const std::string& address,
+                 const std::string& type);
 
 // The tags given to the address.
 std::vector<std::string> TagsOf(const TTags& tags, const std::string& address);

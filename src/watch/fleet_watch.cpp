@@ -131,6 +131,9 @@ void TFleetWatch::ApplySettings() {
   settingsInUse_.Limits = limits_;
   for (const std::string& problem : limits_.Problems())
     messages_.ShowNotice(tr("%1 (QZexplorer.conf): this limit is not used").arg(CoreText(problem)));
+  maintenance_ = MaintenanceFromConf(settingsInUse_.Conf);
+  for (const std::string& problem : maintenance_.Problems)
+    messages_.ShowNotice(tr("%1 (QZexplorer.conf)").arg(QString::fromStdString(problem)));
   ListChanged();
   SetWatching(settings_.Watch);
 }
@@ -175,6 +178,7 @@ void TFleetWatch::ListChanged() {
   rowOfAddress_.clear();
   for (size_t i = 0; i < rows_.size(); ++i) rowOfAddress_.emplace(rows_[i].Device.Address, i);
   states_.KeepOnly(addresses);
+  std::erase_if(heldBack_, [this](const auto& held) { return RowOfAddress(held.first) < 0; });
   emit RowsChanged();
 }
 
@@ -368,6 +372,36 @@ void TFleetWatch::TakePoll(TFleetRow& row, const TFleetObservation& seen, int64_
   row.Mark = shown.Mark();
   row.Refused = shown.Refused;
   row.Acknowledged = states_.Acknowledged(address);
+  const std::string name = textRule_.Shown(row.Device.SysName).toStdString();
+  // In maintenance: shown and recorded, marked, told nobody; what is still
+  // so when the window ends is told then.
+  row.MaintenanceUntilMs = MaintenanceUntil(maintenance_, address, row.Device.DeviceType, atMs).value_or(0);
+  if (row.MaintenanceUntilMs != 0) {
+    if (firstState && states_.Confirmed(address) && NeedsAttention(row.Mark, row.Acknowledged)) {
+      heldBack_.try_emplace(address, std::nullopt);
+      messages_.LogDeviceEvent(DeviceLabel(name, address),
+                               tr("Fleet: %1 when first polled (maintenance)").arg(FleetStateText(row)), false);
+    }
+    if (change && change->Now != TFleetMark::NotAsked) {
+      heldBack_.try_emplace(address, change->Was);
+      messages_.LogDeviceEvent(DeviceLabel(name, address), tr("Fleet: %1 (maintenance)").arg(ChangeShown(*change)),
+                               false);
+    }
+    return;
+  }
+  if (const auto held = heldBack_.find(address); held != heldBack_.end()) {
+    const std::optional<TFleetMark> before = held->second;
+    heldBack_.erase(held);
+    if (!change && states_.Confirmed(address) && before != row.Mark &&
+        (before || NeedsAttention(row.Mark, row.Acknowledged))) {
+      const QString words = tr("%1 after maintenance").arg(FleetStateText(row));
+      messages_.LogDeviceEvent(DeviceLabel(name, address), tr("Fleet: %1").arg(words), NeedsAttention(row.Mark, false));
+      told.Lines.push_back(QString("%1: %2").arg(QString::fromStdString(Label(row)), words).toStdString());
+      told.Critical = told.Critical || NeedsAttention(row.Mark, false);
+      told.Changes.push_back({address, name, row.Device.DeviceType, before, row.Mark, "after maintenance", atMs});
+      RunOnChange(told.Changes.back());
+    }
+  }
   // The first state is no change, but one that needs the operator is told.
   if (firstState && states_.Confirmed(address) && NeedsAttention(row.Mark, row.Acknowledged)) {
     told.FoundNeedingAttention.push_back(

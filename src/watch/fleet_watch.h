@@ -24,6 +24,7 @@
 #include "device_asking.h"
 #include "fleet_state.h"
 #include "hand_over.h"
+#include "maintenance.h"
 #include "history_types.h"
 #include "text_rule.h"
 
@@ -51,6 +52,8 @@ struct TFleetRow {
   std::optional<int32_t> PingMs;  // -1: timed out
   // What its last poll read of each object, as the history keeps it.
   std::vector<history::TSample> Samples;
+  // The end of the maintenance window it was in at its last poll; 0: none.
+  int64_t MaintenanceUntilMs = 0;
   // Confirmed silent: one lost answer does not grey a row.
   bool Silent() const { return Mark == TFleetMark::NoAnswer && SilentSinceMs != 0; }
 };
@@ -166,6 +169,10 @@ class TFleetWatch : public QObject {
   TFleetSettings settings_;
   TValueLimits limits_;
   TFleetStates states_{2};
+  TMaintenance maintenance_;
+  // Devices whose changes a maintenance window held back, and the state
+  // they were in before: a change still there when it ends is told then.
+  std::map<std::string, std::optional<TFleetMark>> heldBack_;
   std::vector<TFleetRow> rows_;
   std::unordered_map<std::string, size_t> rowOfAddress_;
   bool watching_ = false;

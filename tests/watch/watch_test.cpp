@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -445,4 +446,50 @@ TEST_F(WatchTest, MetricsServeTheLastCycle) {
                              "watcher runs on without it\n"),
             std::string::npos)
       << other.Log();
+}
+
+// A device in a maintenance window is polled and its state logged, marked,
+// but no route hears of it; still in alarm when the window ends, it is told then.
+TEST_F(WatchTest, MaintenanceHoldsRoutesBackUntilItEnds) {
+  const LabValueGuard mainsA("127.0.0.171", kMainsA, 'i', "0");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "1"));
+  const AlertReceiver chat("http", 8081);
+  const auto utc = [](std::time_t at) {
+    char text[32];
+    std::tm parts{};
+    gmtime_r(&at, &parts);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return std::string(text);
+  };
+  const std::time_t now = std::time(nullptr);
+  const WatchFolder folder("watchmaintenance",
+                           "[Fleet]\r\nInterval = 5\r\nConfirm = 1\r\n[Traps]\r\nReceive = 0\r\n"
+                           "[Tags]\r\nhall = 127.0.0.171\r\n"
+                           "[Maintenance works]\r\nTags = hall\r\nZone = UTC\r\nFrom = " + utc(now - 60) +
+                               "\r\nTo = " + utc(now + 6) + "\r\n"
+                           "[Maintenance wrong]\r\nFrom = 2026-12-20 22:00\r\nTo = 2026-12-20 21:00\r\n"
+                           "[Maintenance nowhere]\r\nHours = 22:00-02:00\r\nZone = Mars/Olympus\r\n"
+                           "[Route chat]\r\nKind = webhook\r\nUrl = http://127.0.0.1:8081/hook\r\n",
+                           Listed("127.0.0.171", "Hall", "QZ300"));
+  Watcher watcher(folder);
+  ASSERT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Fleet: alarm when first polled (maintenance)\n")) << watcher.Log();
+  EXPECT_NE(watcher.Log().find("[Maintenance wrong] To=2026-12-20 21:00 is not after From=2026-12-20 22:00: the "
+                               "window is not used (QZexplorer.conf)\n"),
+            std::string::npos)
+      << watcher.Log();
+  EXPECT_NE(watcher.Log().find("[Maintenance nowhere] Zone=Mars/Olympus is not a time zone this machine knows: the "
+                               "window is not used (QZexplorer.conf)\n"),
+            std::string::npos)
+      << watcher.Log();
+  // Nothing while the window lasts; the alarm once it has ended.
+  std::this_thread::sleep_for(std::chrono::seconds(std::max<std::time_t>(0, now + 6 - std::time(nullptr))));
+  EXPECT_TRUE(chat.Taken().empty());
+  ASSERT_TRUE(chat.WaitForTaken(1, 12000)) << watcher.Log();
+  EXPECT_NE(chat.Taken()[0].find("\"state\": \"alarm\", \"was\": null, \"what\": \"after maintenance\""),
+            std::string::npos)
+      << chat.Taken()[0];
+  EXPECT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Fleet: alarm after maintenance\n")) << watcher.Log();
+  watcher.Signal(SIGTERM);
+  EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+  EXPECT_EQ(chat.Taken().size(), 1u);
 }
