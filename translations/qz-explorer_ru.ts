@@ -1512,6 +1512,45 @@
     </message>
 </context>
 <context>
+    <name>qz::app::TAlertDelivery</name>
+    <message>
+        <source>mail</source>
+        <translation>письмо</translation>
+    </message>
+    <message>
+        <source>webhook call</source>
+        <translation>вызов веб-хука</translation>
+    </message>
+    <message>
+        <source>Route program %1 %2</source>
+        <translation>Программа маршрута %1 %2</translation>
+    </message>
+    <message>
+        <source>Route %1 is gone from the settings: %2 not sent</source>
+        <translation>Маршрута %1 больше нет в настройках: %2 не отправлено</translation>
+    </message>
+    <message>
+        <source>Route %1: its program cannot keep up; changes beyond 64 waiting are not passed to it</source>
+        <translation>Маршрут %1: его программа не успевает; изменения сверх 64 ожидающих ей не передаются</translation>
+    </message>
+    <message>
+        <source>Route %1: more than %2 deliveries wait; the oldest is not sent</source>
+        <translation>Маршрут %1: ждут отправки более %2 доставок; самая старая не отправляется</translation>
+    </message>
+    <message>
+        <source>Route %1: %2 delivered (%3)</source>
+        <translation>Маршрут %1: доставлено: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Route %1: %2 of %3 not delivered in a day (%4); given up</source>
+        <translation>Маршрут %1: не доставлено за сутки: %2, %3 (%4); попытки прекращены</translation>
+    </message>
+    <message>
+        <source>Route %1: %2 not delivered (%3); it is tried again, for up to a day</source>
+        <translation>Маршрут %1: не доставлено: %2 (%3); попытки повторяются в течение суток</translation>
+    </message>
+</context>
+<context>
     <name>qz::app::TDesktopNotifier</name>
     <message>
         <source>Desktop notifications are not available (%1): the Fleet window and the tray icon still show every change</source>
@@ -1683,22 +1722,6 @@
         <translation>Парк: OnChange %1 %2</translation>
     </message>
     <message>
-        <source>ran longer than %1 s and was stopped</source>
-        <translation>работала дольше %1 с и была остановлена</translation>
-    </message>
-    <message>
-        <source>ended abnormally</source>
-        <translation>завершилась аварийно</translation>
-    </message>
-    <message>
-        <source>ended with exit code %1</source>
-        <translation>завершилась с кодом %1</translation>
-    </message>
-    <message>
-        <source>did not start: %1</source>
-        <translation>не запустилась: %1</translation>
-    </message>
-    <message>
         <source>%1 %2</source>
         <extracomment>A number of devices and the state they are in: &quot;2 alarm&quot;, &quot;35 normal&quot;.</extracomment>
         <translation>%2: %1</translation>
@@ -1710,6 +1733,22 @@
     <message>
         <source>Fleet: %1 when first polled</source>
         <translation>Парк: %1 при первом опросе</translation>
+    </message>
+    <message>
+        <source>%1 (QZexplorer.conf)</source>
+        <translation>%1 (QZexplorer.conf)</translation>
+    </message>
+    <message>
+        <source>Fleet: %1 when first polled (maintenance)</source>
+        <translation>Парк: %1 при первом опросе (обслуживание)</translation>
+    </message>
+    <message>
+        <source>Fleet: %1 (maintenance)</source>
+        <translation>Парк: %1 (обслуживание)</translation>
+    </message>
+    <message>
+        <source>%1 after maintenance</source>
+        <translation>%1 после обслуживания</translation>
     </message>
 </context>
 <context>
@@ -1796,6 +1835,25 @@
     <message>
         <source>; %1 did not answer</source>
         <translation>; не ответили: %1</translation>
+    </message>
+</context>
+<context>
+    <name>qz::app::TProgramRunner</name>
+    <message>
+        <source>ran longer than %1 s and was stopped</source>
+        <translation>работала дольше %1 с и была остановлена</translation>
+    </message>
+    <message>
+        <source>ended abnormally</source>
+        <translation>завершилась аварийно</translation>
+    </message>
+    <message>
+        <source>ended with exit code %1</source>
+        <translation>завершилась с кодом %1</translation>
+    </message>
+    <message>
+        <source>did not start: %1</source>
+        <translation>не запустилась: %1</translation>
     </message>
 </context>
 <context>
