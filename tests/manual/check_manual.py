@@ -109,9 +109,11 @@ def check_tables(project, manual_folder):
                     continue
                 if not any(rest.startswith(item) for item in menus[menu]):
                     problems.append("%s: %s > %s is no item of the window's menu" % (path, menu, rest))
-            for section, key in set(re.findall(r"\[([A-Z][A-Za-z]*)\] ?([A-Z][A-Za-z]*)=", text)):
+            # [Section] Key= and, of the sections named by the operator, [Route <name>] Key=.
+            for section, named, key in set(re.findall(r"\[([A-Z][A-Za-z]*)( [^\]<]+)?\] ?([A-Z][A-Za-z]*)=", text)):
                 literal = '"%s/%s"' % (section, key)
-                if not any(literal in source or ('"%s/' % section in source and '"%s"' % key in source)
+                opening = '"%s ' % section if named else '"%s/' % section
+                if not any((not named and literal in source) or (opening in source and '"%s"' % key in source)
                            for source in sources):
                     problems.append("%s: [%s] %s= is no key the program reads" % (path, section, key))
             if path.endswith(".1"):
