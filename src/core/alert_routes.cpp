@@ -184,12 +184,18 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
     for (const std::string& tag : route.Tags)
       if (!routes.Tags.count(tag))
         routes.Problems.push_back("[" + section + "] names the tag " + tag + ", which [Tags] gives to no address");
-    if (const std::string repeat = value("Repeat"); !repeat.empty() && repeat != "0") {
-      if (const std::optional<int64_t> seconds = ConfPeriodSeconds(repeat))
-        route.RepeatSeconds = *seconds;
+    const auto period = [&](const char* key, int64_t& seconds) {
+      const std::string text = value(key);
+      if (text.empty() || text == "0") return;
+      if (const std::optional<int64_t> parsed = ConfPeriodSeconds(text))
+        seconds = *parsed;
       else
-        wrong.push_back("Repeat=" + repeat + " is not a period (such as 90, 45m, 6h or 1d)");
-    }
+        wrong.push_back(std::string(key) + "=" + text + " is not a period (such as 90, 45m, 6h or 1d)");
+    };
+    period("Repeat", route.RepeatSeconds);
+    period("After", route.AfterSeconds);
+    period("Every", route.EverySeconds);
+    if (route.EverySeconds > 0 && route.AfterSeconds == 0) wrong.push_back("Every goes with After");
     route.Insecure = Lower(value("Insecure")) == "yes" || value("Insecure") == "1";
     if (route.Kind == TRouteKind::Mail && kind == "mail") {
       route.Server = value("Server");

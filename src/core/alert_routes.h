@@ -33,6 +33,11 @@ struct TAlertRoute {
   std::vector<TAddressRange> Addresses;      // empty: every address
   std::vector<std::string> Tags;             // empty: no tag needed
   int64_t RepeatSeconds = 0;                 // a device's changes at most this often
+  // Escalation: an alarm (or no answer) is sent only once it has lasted
+  // this long unacknowledged, and again every EverySeconds (0: once) until
+  // it is acknowledged or cleared; its clearing is sent when it was.
+  int64_t AfterSeconds = 0;
+  int64_t EverySeconds = 0;
   // Mail: the server (smtp://host:port, smtps://host:port), its account,
   // whether STARTTLS may be left out (Tls = off) and a bad certificate taken.
   std::string Server;

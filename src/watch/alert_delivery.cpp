@@ -1,6 +1,7 @@
 #include "alert_delivery.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "alert_sending.h"
 #include "counted_text.h"
@@ -42,13 +43,14 @@ void TAlertDelivery::StopSender(TSender& sender) {
 
 void TAlertDelivery::SetRoutes(const TRoutes& routes) {
   tags_ = routes.Tags;
-  programRoutes_.clear();
+  routes_ = routes.Routes;
+  std::erase_if(escalations_, [&](const auto& waiting) {
+    return std::none_of(routes_.begin(), routes_.end(),
+                        [&](const TAlertRoute& route) { return route.Name == waiting.first.first && route.AfterSeconds > 0; });
+  });
   std::map<std::string, std::unique_ptr<TSender>> kept;
   for (const TAlertRoute& route : routes.Routes) {
-    if (route.Kind == TRouteKind::Program) {
-      programRoutes_.push_back(route);
-      continue;
-    }
+    if (route.Kind == TRouteKind::Program) continue;
     auto found = senders_.find(route.Name);
     if (found != senders_.end() && found->second->Route.Kind == route.Kind) {
       {
@@ -78,46 +80,93 @@ void TAlertDelivery::SetRoutes(const TRoutes& routes) {
 
 void TAlertDelivery::Take(const std::vector<TRouteChange>& changes) {
   const int64_t now = QDateTime::currentMSecsSinceEpoch();
-  const auto taken = [&](const TAlertRoute& route) {
-    std::vector<TRouteChange> some;
+  for (const TAlertRoute& route : routes_) {
+    std::vector<TRouteChange> taken;
     for (const TRouteChange& change : changes) {
       if (!RouteTakes(route, tags_, change)) continue;
+      if (route.AfterSeconds > 0) {
+        // Escalating: an alarm waits its time; its clearing goes where the alarm went.
+        const auto key = std::pair(route.Name, change.Address);
+        const auto waiting = escalations_.find(key);
+        const bool sent = waiting != escalations_.end() && waiting->second.SentMs != 0;
+        if (waiting != escalations_.end()) escalations_.erase(waiting);
+        if (NeedsAttention(change.Now, false))
+          escalations_[key] = {change, 0};
+        else if (sent)
+          taken.push_back(change);
+        continue;
+      }
       int64_t& last = lastTaken_[{route.Name, change.Address}];
       if (last != 0 && route.RepeatSeconds > 0 && now - last < route.RepeatSeconds * 1000) continue;
       last = now;
-      some.push_back(change);
+      taken.push_back(change);
     }
-    return some;
-  };
-  for (const TAlertRoute& route : programRoutes_)
-    for (const TRouteChange& change : taken(route))
+    if (!taken.empty()) Deliver(route, taken, now);
+  }
+}
+
+void TAlertDelivery::Escalate(const std::vector<TFleetRow>& rows, int64_t nowMs) {
+  std::map<std::string, const TFleetRow*> rowOf;
+  for (const TFleetRow& row : rows) rowOf.emplace(row.Device.Address, &row);
+  std::map<std::string, std::vector<TRouteChange>> due;  // by route
+  for (auto it = escalations_.begin(); it != escalations_.end();) {
+    const auto row = rowOf.find(it->first.second);
+    const auto route = std::find_if(routes_.begin(), routes_.end(),
+                                    [&](const TAlertRoute& known) { return known.Name == it->first.first; });
+    if (row == rowOf.end() || route == routes_.end() || row->second->Acknowledged ||
+        !NeedsAttention(row->second->Mark, false)) {
+      it = escalations_.erase(it);
+      continue;
+    }
+    TEscalation& escalation = it->second;
+    const bool first = escalation.SentMs == 0 && nowMs - escalation.Change.AtMs >= route->AfterSeconds * 1000;
+    const bool again = escalation.SentMs != 0 && route->EverySeconds > 0 &&
+                       nowMs - escalation.SentMs >= route->EverySeconds * 1000;
+    if (first || again) {
+      TRouteChange change = escalation.Change;
+      change.Now = row->second->Mark;
+      change.What = (change.What.empty() ? "" : change.What + "; ") + "unacknowledged for " +
+                    std::to_string((nowMs - escalation.Change.AtMs) / 60000) + " min";
+      due[route->Name].push_back(change);
+      escalation.SentMs = nowMs;
+    }
+    ++it;
+  }
+  for (const TAlertRoute& route : routes_)
+    if (const auto changes = due.find(route.Name); changes != due.end()) Deliver(route, changes->second, nowMs);
+}
+
+void TAlertDelivery::Deliver(const TAlertRoute& route, const std::vector<TRouteChange>& changes, int64_t nowMs) {
+  if (route.Kind == TRouteKind::Program) {
+    for (const TRouteChange& change : changes)
       if (!programs_->Run(ProgramArguments(route.Program, change)) && programs_->Dropped() == 1)
         messages_.ShowNotice(tr("Route %1: its program cannot keep up; changes beyond 64 waiting are not passed to it")
                                  .arg(QString::fromStdString(route.Name)));
-  for (auto& [name, sender] : senders_) {
-    const std::vector<TRouteChange> some = taken(sender->Route);
-    if (some.empty()) continue;
-    TDelivery delivery{{}, some.size(), now, now, 0};
-    if (sender->Route.Kind == TRouteKind::Mail)
-      delivery.Payload = MailMessage(sender->Route, MailOf(some), alerts::MailDate(now),
-                                     "<" + std::to_string(now) + "." + std::to_string(++messagesMade_) + "@qz-explorer>");
-    else
-      delivery.Payload = WebhookJson(some, sender->Route.Template);
-    bool dropped = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (sender->Waiting.size() >= kMostWaiting) {
-        sender->Waiting.pop_front();
-        dropped = true;
-      }
-      sender->Waiting.push_back(std::move(delivery));
-    }
-    sender->Wake.notify_all();
-    if (dropped)
-      messages_.ShowNotice(tr("Route %1: more than %2 deliveries wait; the oldest is not sent")
-                               .arg(QString::fromStdString(name))
-                               .arg(kMostWaiting));
+    return;
   }
+  const auto found = senders_.find(route.Name);
+  if (found == senders_.end()) return;
+  TSender& sender = *found->second;
+  TDelivery delivery{{}, changes.size(), nowMs, nowMs, 0};
+  if (route.Kind == TRouteKind::Mail)
+    delivery.Payload = MailMessage(route, MailOf(changes), alerts::MailDate(nowMs),
+                                   "<" + std::to_string(nowMs) + "." + std::to_string(++messagesMade_) + "@qz-explorer>");
+  else
+    delivery.Payload = WebhookJson(changes, route.Template);
+  bool dropped = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (sender.Waiting.size() >= kMostWaiting) {
+      sender.Waiting.pop_front();
+      dropped = true;
+    }
+    sender.Waiting.push_back(std::move(delivery));
+  }
+  sender.Wake.notify_all();
+  if (dropped)
+    messages_.ShowNotice(tr("Route %1: more than %2 deliveries wait; the oldest is not sent")
+                             .arg(QString::fromStdString(route.Name))
+                             .arg(kMostWaiting));
 }
 
 size_t TAlertDelivery::Waiting() const {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "alert_routes.h"
+#include "fleet_watch.h"
 #include "hand_over.h"
 
 namespace qz::app {
@@ -39,6 +40,10 @@ class TAlertDelivery : public QObject {
   void SetRoutes(const TRoutes& routes);
   // A cycle's confirmed changes.
   void Take(const std::vector<TRouteChange>& changes);
+  // The routes that escalate look at the devices' states now (each second):
+  // an alarm unacknowledged past After is sent, and again each Every; one
+  // acknowledged or cleared is let go.
+  void Escalate(const std::vector<TFleetRow>& rows, int64_t nowMs);
   // Deliveries waiting to be sent, of all routes.
   size_t Waiting() const;
   // Mails and webhook calls delivered, and tries that did not deliver, since the start.
@@ -70,6 +75,8 @@ class TAlertDelivery : public QObject {
     bool Stopping = false;
     std::atomic<bool> StopNow{false};
   };
+  // A delivery of some changes to a program, mail or webhook route.
+  void Deliver(const TAlertRoute& route, const std::vector<TRouteChange>& changes, int64_t nowMs);
   void Send(TSender& sender);
   void Sent(const std::string& route, TRouteKind kind, size_t changes, bool delivered, const std::string& problem,
             bool givenUp);
@@ -77,12 +84,18 @@ class TAlertDelivery : public QObject {
 
   TOperatorMessages& messages_;
   TTags tags_;
-  std::vector<TAlertRoute> programRoutes_;
   TProgramRunner* programs_;
   mutable std::mutex mutex_;  // the senders' queues and flags
   std::map<std::string, std::unique_ptr<TSender>> senders_;
   // When each route last took each device's change.
   std::map<std::pair<std::string, std::string>, int64_t> lastTaken_;
+  // The alarms an escalating route waits on, by route and device.
+  struct TEscalation {
+    TRouteChange Change;
+    int64_t SentMs = 0;  // 0: not sent yet
+  };
+  std::map<std::pair<std::string, std::string>, TEscalation> escalations_;
+  std::vector<TAlertRoute> routes_;
   uint64_t messagesMade_ = 0;
   uint64_t delivered_ = 0;  // under mutex_
   uint64_t failures_ = 0;   // under mutex_

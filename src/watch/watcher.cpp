@@ -86,6 +86,11 @@ std::string TWatcher::Start(bool once) {
   TakeRoutes();
   connect(fleet_.get(), &TFleetWatch::ChangesConfirmed, routes_.get(),
           [this](const TConfirmedChanges& changes) { routes_->Take(changes.Changes); });
+  // Escalating routes look at the states each second.
+  auto* escalation = new QTimer(this);
+  connect(escalation, &QTimer::timeout, this,
+          [this] { routes_->Escalate(fleet_->Rows(), QDateTime::currentMSecsSinceEpoch()); });
+  escalation->start(1000);
   if (!once) {
     const int64_t repollGapMs = FleetSettingsFrom(settingsInUse_.Conf).IntervalSeconds * 1000LL;
     traps_ = std::make_unique<TTrapListener>(

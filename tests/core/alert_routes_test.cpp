@@ -20,12 +20,12 @@ TEST(AlertRoutes, AreReadFromTheConfAndWhatCannotBeUsedIsSaid) {
   const TRoutes routes = RoutesFromConf(
       Conf("[Tags]\nnorth = 10.0.4.0/22, 10.0.9.7\n"
            "[Route night]\nKind = mail\nServer = smtp://mail.site:587\nUser = qz\nTo = a@site, b@site\n"
-           "States = alarm, No answer\nTags = north\nRepeat = 15m\n"
+           "States = alarm, No answer\nTags = north\nRepeat = 15m\nAfter = 10m\nEvery = 1h\n"
            "[Route chat]\nKind = webhook\nUrl = https://chat.site/hook\nTemplate = :rotating_light: {summary}\n"
            "Types = QZ300\nAddresses = 127.0.0.1-127.0.0.9\n"
            "[Route page]\nKind = program\nProgram = /usr/local/bin/page\nTags = south\n"
            "[Route fax]\nKind = fax\n"
-           "[Route bad]\nKind = mail\nServer = mail.site\nStates = alarm, sometimes\nRepeat = soon\n"
+           "[Route bad]\nKind = mail\nServer = mail.site\nStates = alarm, sometimes\nRepeat = soon\nEvery = 5m\n"
            "[Route inject]\nKind = mail\nServer = smtp://m\nTo = a@site\\r\\nBcc: x@evil\n"),
       Conf("[Route night]\nPassword = s3cret\n"));
   ASSERT_EQ(routes.Routes.size(), 4u);
@@ -36,6 +36,8 @@ TEST(AlertRoutes, AreReadFromTheConfAndWhatCannotBeUsedIsSaid) {
   EXPECT_EQ(night.To, (std::vector<std::string>{"a@site", "b@site"}));
   EXPECT_EQ(night.States, (std::vector<TRouteState>{TRouteState::Alarm, TRouteState::NoAnswer}));
   EXPECT_EQ(night.RepeatSeconds, 900);
+  EXPECT_EQ(night.AfterSeconds, 600);
+  EXPECT_EQ(night.EverySeconds, 3600);
   EXPECT_TRUE(night.TlsRequired);
   EXPECT_EQ(routes.Routes[1].Template, ":rotating_light: {summary}");
   EXPECT_EQ(routes.Routes[2].Program, "/usr/local/bin/page");
@@ -45,8 +47,8 @@ TEST(AlertRoutes, AreReadFromTheConfAndWhatCannotBeUsedIsSaid) {
                 "[Route page] names the tag south, which [Tags] gives to no address",
                 "[Route fax] Kind=fax is not mail, webhook or program: the route is not used",
                 "[Route bad] States: \"sometimes\" is not alarm, no answer or normal; Repeat=soon is not a period (such "
-                "as 90, 45m, 6h or 1d); Server=mail.site is not smtp://HOST[:PORT] or smtps://HOST[:PORT]; To names "
-                "nobody: the route is not used"}));
+                "as 90, 45m, 6h or 1d); Every goes with After; Server=mail.site is not smtp://HOST[:PORT] or "
+                "smtps://HOST[:PORT]; To names nobody: the route is not used"}));
   EXPECT_EQ(TagsOf(routes.Tags, "10.0.5.1"), std::vector<std::string>{"north"});
   EXPECT_TRUE(TagsOf(routes.Tags, "10.0.9.8").empty());
 }

@@ -493,3 +493,43 @@ TEST_F(WatchTest, MaintenanceHoldsRoutesBackUntilItEnds) {
   EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
   EXPECT_EQ(chat.Taken().size(), 1u);
 }
+
+// An escalating route hears of an alarm only once it has lasted its time,
+// again each Every while it lasts, and of its clearing.
+TEST_F(WatchTest, AnEscalatingRouteWaitsAndRepeatsUntilTheAlarmClears) {
+  const LabValueGuard mainsA("127.0.0.171", kMainsA, 'i', "0");
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "1"));
+  const AlertReceiver chat("http", 8082);
+  const WatchFolder folder("watchescalate",
+                           "[Fleet]\r\nInterval = 5\r\nConfirm = 1\r\n[Traps]\r\nReceive = 0\r\n"
+                           "[Route duty]\r\nKind = webhook\r\nUrl = http://127.0.0.1:8082/hook\r\nAfter = 3s\r\n"
+                           "Every = 3s\r\n",
+                           Listed("127.0.0.171", "Hall", "QZ300"));
+  const auto started = std::chrono::steady_clock::now();
+  Watcher watcher(folder);
+  ASSERT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Fleet: alarm when first polled\n")) << watcher.Log();
+  ASSERT_TRUE(chat.WaitForTaken(1)) << watcher.Log();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_NE(chat.Taken()[0].find("\"state\": \"alarm\", \"was\": null, \"what\": \"unacknowledged for 0 min\""),
+            std::string::npos)
+      << chat.Taken()[0];
+  ASSERT_TRUE(chat.WaitForTaken(2)) << watcher.Log();
+  ASSERT_TRUE(SnmpSetValue("127.0.0.171", kMainsA, 'i', "0"));
+  ASSERT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Fleet: Mains A off")) << watcher.Log();
+  // The clearing, sent because the alarm was; then nothing more.
+  const auto cleared = [&] {
+    const std::vector<std::string> taken = chat.Taken();
+    return std::any_of(taken.begin(), taken.end(),
+                       [](const std::string& json) { return json.find("\"state\": \"normal\"") != std::string::npos; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!cleared() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(cleared()) << watcher.Log();
+  const size_t sent = chat.Taken().size();
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_EQ(chat.Taken().size(), sent);
+  EXPECT_NE(chat.Taken().back().find("\"state\": \"normal\""), std::string::npos) << chat.Taken().back();
+  watcher.Signal(SIGTERM);
+  EXPECT_EQ(watcher.Ended(), 0) << watcher.Log();
+}
