@@ -1667,6 +1667,14 @@
         <source>not asked</source>
         <translation>не опрашивается</translation>
     </message>
+    <message>
+        <source>Tags</source>
+        <translation>Метки</translation>
+    </message>
+    <message>
+        <source>%1 (maintenance until %2)</source>
+        <translation>%1 (обслуживание до %2)</translation>
+    </message>
 </context>
 <context>
     <name>qz::app::TFleetTray</name>
@@ -1758,10 +1766,6 @@
         <translation>QZ Explorer - Парк</translation>
     </message>
     <message>
-        <source>Filter: address, name, location, type</source>
-        <translation>Фильтр: адрес, имя, расположение, тип</translation>
-    </message>
-    <message>
         <source>Only devices needing &amp;attention</source>
         <translation>Только требующие &amp;внимания</translation>
     </message>
@@ -1804,6 +1808,30 @@
     <message>
         <source>%1: %2; %3</source>
         <translation>%1: %2; %3</translation>
+    </message>
+    <message>
+        <source>Filter: address, name, location, type, tag</source>
+        <translation>Фильтр: адрес, имя, расположение, тип, метка</translation>
+    </message>
+    <message>
+        <source>&amp;Maintenance</source>
+        <translation>&amp;Обслуживание</translation>
+    </message>
+    <message>
+        <source>For &amp;1 hour</source>
+        <translation>На &amp;1 час</translation>
+    </message>
+    <message>
+        <source>For &amp;4 hours</source>
+        <translation>На &amp;4 часа</translation>
+    </message>
+    <message>
+        <source>&amp;Until...</source>
+        <translation>&amp;До...</translation>
+    </message>
+    <message>
+        <source>Maintenance until</source>
+        <translation>Обслуживание до</translation>
     </message>
 </context>
 <context>

@@ -134,6 +134,10 @@ void TFleetWatch::ApplySettings() {
   maintenance_ = MaintenanceFromConf(settingsInUse_.Conf);
   for (const std::string& problem : maintenance_.Problems)
     messages_.ShowNotice(tr("%1 (QZexplorer.conf)").arg(QString::fromStdString(problem)));
+  // The rows show a window started now before their next poll.
+  const int64_t now = QDateTime::currentMSecsSinceEpoch();
+  for (TFleetRow& row : rows_)
+    row.MaintenanceUntilMs = MaintenanceUntil(maintenance_, row.Device.Address, row.Device.DeviceType, now).value_or(0);
   ListChanged();
   SetWatching(settings_.Watch);
 }

@@ -124,6 +124,8 @@ class TFleetWatch : public QObject {
   // The operator saw the row's alarm; false when it has none to acknowledge.
   bool Acknowledge(int row);
   const std::vector<TFleetRow>& Rows() const { return rows_; }
+  // [Tags] of the conf as read at the last ApplySettings.
+  const TTags& Tags() const { return maintenance_.Tags; }
   TFleetCounts Counts() const;
   int CyclesDone() const { return cyclesDone_; }
   // How long the last cycle of the whole fleet took; 0 before the first.

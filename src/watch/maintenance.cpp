@@ -120,6 +120,23 @@ TMaintenance MaintenanceFromConf(const TConfFile& conf) {
   return maintenance;
 }
 
+void StartMaintenance(TConfFile& conf, const std::vector<std::string>& addresses, const QDateTime& now,
+                      const QDateTime& until) {
+  const std::string started = std::string(kMaintenancePrefix) + "desk ";
+  std::vector<std::string> ended;
+  for (const auto& entry : conf.Entries())
+    if (entry.Section.rfind(started, 0) == 0 && entry.Key == "To" &&
+        QDateTime::fromString(QString::fromStdString(entry.Value), "yyyy-MM-dd HH:mm:ss") < now.toLocalTime())
+      ended.push_back(entry.Section);
+  for (const std::string& section : ended) conf.RemoveSection(section);
+  std::string listed;
+  for (const std::string& address : addresses) listed += (listed.empty() ? "" : ", ") + address;
+  const std::string section = started + now.toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  conf.Set(section, "Addresses", listed);
+  conf.Set(section, "From", now.toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString());
+  conf.Set(section, "To", until.toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString());
+}
+
 std::optional<int64_t> MaintenanceUntil(const TMaintenance& maintenance, const std::string& address,
                                         const std::string& type, int64_t ms) {
   std::optional<int64_t> until;

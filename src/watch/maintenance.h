@@ -41,6 +41,12 @@ struct TMaintenance {
 };
 TMaintenance MaintenanceFromConf(const TConfFile& conf);
 
+// A window started by hand for the devices at addresses, from now until
+// then: a [Maintenance desk <start>] section of the conf; the sections
+// started so that have ended go.
+void StartMaintenance(TConfFile& conf, const std::vector<std::string>& addresses, const QDateTime& now,
+                      const QDateTime& until);
+
 // When the maintenance of the device (address, type) at ms ends (the
 // latest end of the windows it is in then); none when it is in none.
 std::optional<int64_t> MaintenanceUntil(const TMaintenance& maintenance, const std::string& address,

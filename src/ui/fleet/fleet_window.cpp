@@ -6,6 +6,9 @@
 #include <utility>
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -24,6 +27,7 @@
 #include "counted_text.h"
 #include "device_listing.h"
 #include "fleet_tray.h"
+#include "maintenance.h"
 #include "global_data.h"
 #include "settings_file.h"
 #include "work_state_machine.h"
@@ -66,10 +70,11 @@ void TFleetTableModel::Update() {
 }
 
 QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const kTitles[] = {QT_TR_NOOP("State"),       QT_TR_NOOP("Address"), QT_TR_NOOP("sysName"),
-                                        QT_TR_NOOP("sysLocation"), QT_TR_NOOP("Type"),    QT_TR_NOOP("SNMP profile"),
-                                        QT_TR_NOOP("Alarms"),      QT_TR_NOOP("Values"),  QT_TR_NOOP("Last answer"),
-                                        QT_TR_NOOP("Ping")};
+  static const char* const kTitles[] = {QT_TR_NOOP("State"),       QT_TR_NOOP("Address"),      QT_TR_NOOP("sysName"),
+                                        QT_TR_NOOP("sysLocation"), QT_TR_NOOP("Type"),         QT_TR_NOOP("Tags"),
+                                        QT_TR_NOOP("SNMP profile"), QT_TR_NOOP("Alarms"),      QT_TR_NOOP("Values"),
+                                        QT_TR_NOOP("Last answer"), QT_TR_NOOP("Ping")};
+  static_assert(std::size(kTitles) == ColumnCount);
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
   return tr(kTitles[section]);
 }
@@ -89,9 +94,14 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       if (const QString notFound = NotFoundText(row); !notFound.isEmpty() && (!row.Polled || row.Silent()))
         return notFound;
       if (!row.Polled) return tr("waiting");
-      if (row.Silent())
-        return tr("no answer since %1").arg(QDateTime::fromMSecsSinceEpoch(row.SilentSinceMs).toString("HH:mm"));
-      return row.Acknowledged ? tr("%1 (acknowledged)").arg(FleetStateText(row)) : FleetStateText(row);
+      const QString state =
+          row.Silent()
+              ? tr("no answer since %1").arg(QDateTime::fromMSecsSinceEpoch(row.SilentSinceMs).toString("HH:mm"))
+          : row.Acknowledged ? tr("%1 (acknowledged)").arg(FleetStateText(row))
+                             : FleetStateText(row);
+      // Told nobody until the window ends.
+      return row.MaintenanceUntilMs != 0 ? tr("%1 (maintenance until %2)").arg(state, TimeText(row.MaintenanceUntilMs))
+                                         : state;
     }
     case Address:
       return QString::fromStdString(row.Device.Address);
@@ -101,6 +111,11 @@ QString TFleetTableModel::Text(const TFleetRow& row, int column) const {
       return textRule_.Shown(row.Device.SysLocation);
     case Type:
       return textRule_.Shown(row.Device.DeviceType);
+    case Tags: {
+      QStringList tags;
+      for (const std::string& tag : TagsOf(watch_.Tags(), row.Device.Address)) tags << textRule_.Shown(tag);
+      return tags.join(", ");
+    }
     case Profile: {
       const TDeviceAccess access = devices_.AccessOf(row.Device.Address, false);
       return access.Refusal.empty() ? QString::fromStdString(access.Profile) : tr("not asked");
@@ -192,7 +207,7 @@ bool TFleetFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
     return false;
   if (text_.isEmpty()) return true;
   for (const int column : {TFleetTableModel::Address, TFleetTableModel::Name, TFleetTableModel::Location,
-                           TFleetTableModel::Type, TFleetTableModel::Profile})
+                           TFleetTableModel::Type, TFleetTableModel::Tags, TFleetTableModel::Profile})
     if (model->index(sourceRow, column, sourceParent).data().toString().contains(text_, Qt::CaseInsensitive))
       return true;
   return false;
@@ -228,7 +243,7 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceList
 
   edFilter_ = new QLineEdit(this);
   edFilter_->setObjectName("edFleetFilter");
-  edFilter_->setPlaceholderText(tr("Filter: address, name, location, type"));
+  edFilter_->setPlaceholderText(tr("Filter: address, name, location, type, tag"));
   edFilter_->setClearButtonEnabled(true);
   cbAttention_ = new QCheckBox(tr("Only devices needing &attention"), this);
   cbAttention_->setObjectName("cbFleetAttention");
@@ -247,7 +262,7 @@ TFleetWindow::TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceList
   table_->setSortingEnabled(true);
   table_->sortByColumn(TFleetTableModel::Address, Qt::AscendingOrder);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setContextMenuPolicy(Qt::CustomContextMenu);
   table_->setWordWrap(false);
@@ -323,6 +338,8 @@ void TFleetWindow::ShowOptionalColumns() {
   table_->setColumnHidden(TFleetTableModel::Profile, !settingsInUse_.Profiles.Configured());
   // Without ping there is nothing to show in its column.
   table_->setColumnHidden(TFleetTableModel::Ping, !IsFlagSet(settingsInUse_.Settings.PingDevices));
+  // Without [Tags] no device has one.
+  table_->setColumnHidden(TFleetTableModel::Tags, watch_.Tags().empty());
 }
 
 int TFleetWindow::CurrentDeviceRow() const {
@@ -354,9 +371,56 @@ void TFleetWindow::ShowMenu(const QPoint& at) {
   acknowledge->setEnabled(fleetRow.Polled && NeedsAttention(fleetRow.Mark, fleetRow.Acknowledged));
   menu.addAction(tr("&Select in the main window"), this, [this] { PickCurrent(); });
   menu.addSeparator();
+  QMenu* maintenance = menu.addMenu(tr("&Maintenance"));
+  const QDateTime now = QDateTime::currentDateTime();
+  maintenance->addAction(tr("For &1 hour"), this, [this, now] { StartMaintenance(now.addSecs(3600)); });
+  maintenance->addAction(tr("For &4 hours"), this, [this, now] { StartMaintenance(now.addSecs(4 * 3600)); });
+  maintenance->addAction(tr("&Until..."), this, [this] { AskMaintenanceEnd(); });
+  menu.addSeparator();
   const DeviceRow device = fleetRow.Device;
   menu.addAction(tr("&Remove from list..."), this, [this, device] { devices_.Remove(device); });
   menu.exec(table_->viewport()->mapToGlobal(at));
+}
+
+std::vector<int> TFleetWindow::SelectedDeviceRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& selected : table_->selectionModel()->selectedRows()) rows.push_back(filter_->mapToSource(selected).row());
+  if (rows.empty())
+    if (const int current = CurrentDeviceRow(); current >= 0) rows.push_back(current);
+  return rows;
+}
+
+void TFleetWindow::StartMaintenance(const QDateTime& until) {
+  std::vector<std::string> addresses;
+  for (const int row : SelectedDeviceRows()) addresses.push_back(watch_.Rows()[static_cast<size_t>(row)].Device.Address);
+  StartMaintenanceOf(addresses, until);
+}
+
+void TFleetWindow::StartMaintenanceOf(const std::vector<std::string>& addresses, const QDateTime& until) {
+  if (addresses.empty() || until <= QDateTime::currentDateTime()) return;
+  qz::app::StartMaintenance(settingsInUse_.Conf, addresses, QDateTime::currentDateTime(), until);
+  changes_.ConfChanged();
+  watch_.ApplySettings();
+}
+
+void TFleetWindow::AskMaintenanceEnd() {
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(tr("Maintenance until"));
+  auto* until = new QDateTimeEdit(QDateTime::currentDateTime().addSecs(3600), dialog);
+  until->setCalendarPopup(true);
+  until->setMinimumDateTime(QDateTime::currentDateTime());
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  // The rows selected now, whatever is selected when the operator answers.
+  std::vector<std::string> addresses;
+  for (const int row : SelectedDeviceRows()) addresses.push_back(watch_.Rows()[static_cast<size_t>(row)].Device.Address);
+  connect(dialog, &QDialog::accepted, this, [this, until, addresses] { StartMaintenanceOf(addresses, until->dateTime()); });
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(until);
+  layout->addWidget(buttons);
+  dialog->open();
 }
 
 void TFleetWindow::ShowSummary() {

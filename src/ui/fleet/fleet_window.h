@@ -11,6 +11,7 @@
 #include "text_rule.h"
 
 class QCheckBox;
+class QDateTime;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,7 +29,7 @@ class TFleetTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { State, Address, Name, Location, Type, Profile, Alarms, Values, LastAnswer, Ping, ColumnCount };
+  enum Column { State, Address, Name, Location, Type, Tags, Profile, Alarms, Values, LastAnswer, Ping, ColumnCount };
   // What the columns sort by, and whether a row needs attention.
   static constexpr int kSortRole = Qt::UserRole;
   static constexpr int kAttentionRole = Qt::UserRole + 1;
@@ -77,16 +78,24 @@ class TFleetWindow : public QWidget {
  public:
   TFleetWindow(TFleetWatch& watch, GlobalData& settings, TDeviceListing& devices, TWorkStateMachine& work,
                TWindowPages& pages, TSettingsChanges& changes, TTextRule text, QWidget* parent = nullptr);
+  // A maintenance window from now until then for the selected rows: their
+  // changes are told nobody until it ends (kept in the conf).
+  void StartMaintenance(const QDateTime& until);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The profile and ping columns, where they have something to show.
+  // The profile, tags and ping columns, where they have something to show.
   void ShowOptionalColumns();
   // The device row of the table's current row; -1 for none.
   int CurrentDeviceRow() const;
+  // The device rows selected (the current one when none is).
+  std::vector<int> SelectedDeviceRows() const;
+  // Asks until when, and starts the window then.
+  void AskMaintenanceEnd();
+  void StartMaintenanceOf(const std::vector<std::string>& addresses, const QDateTime& until);
   void PickCurrent();
   void ShowMenu(const QPoint& at);
   void ShowSummary();

@@ -607,3 +607,38 @@ TEST_F(FleetTest, AtItsFirstSizeEveryColumnShows) {
   QApplication::processEvents();
   EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
 }
+
+// A maintenance window started for the selected rows: shown in their state,
+// kept in the conf, and a change in it is logged, marked, without a
+// notification; the rows carry their tags, which the filter finds.
+TEST_F(FleetTest, MaintenanceStartedForSelectedRowsHoldsTheirNotifications) {
+  const LabValueGuard mainsA("127.0.0.245", kMainsA, 'i', "0");
+  Open("[Tags]\r\nsouth wing = 127.0.0.245-127.0.0.246\r\n");
+  Poll();
+  window_->findChild<QAction*>("itmFleet")->trigger();
+  auto* table = Control<QTableView>("tvFleet");
+  ASSERT_FALSE(table->isColumnHidden(TFleetTableModel::Tags));
+  TypeText(Control<QLineEdit>("edFleetFilter"), "south wing");
+  ASSERT_EQ(table->model()->rowCount(), 2);
+  table->sortByColumn(TFleetTableModel::Address, Qt::AscendingOrder);
+  table->selectRow(0);  // 127.0.0.245, Hall 2
+  ASSERT_EQ(table->model()->index(0, TFleetTableModel::Address).data().toString(), "127.0.0.245");
+  EXPECT_EQ(table->model()->index(0, TFleetTableModel::Tags).data().toString(), "south wing");
+  window_->findChild<TFleetWindow*>()->StartMaintenance(QDateTime::currentDateTime().addSecs(3600));
+  EXPECT_NE(ReadFileBytes(WorkingFile("QZexplorer.conf")).find("Addresses=127.0.0.245"), std::string::npos)
+      << ReadFileBytes(WorkingFile("QZexplorer.conf"));
+  EXPECT_NE(Row("127.0.0.245").MaintenanceUntilMs, 0);
+  EXPECT_EQ(Row("127.0.0.246").MaintenanceUntilMs, 0);
+  const QString state = table->model()->index(0, TFleetTableModel::State).data().toString();
+  EXPECT_TRUE(state.contains("(maintenance until ")) << state.toStdString();
+  ASSERT_TRUE(SnmpSetValue("127.0.0.245", kMainsA, 'i', "1"));
+  Poll(2);
+  EXPECT_EQ(Row("127.0.0.245").Mark, TFleetMark::Alarm);
+  EXPECT_TRUE(Notifications().empty());
+  window_->findChild<QAction*>("itmEvents")->trigger();
+  auto* events = Control<QTreeWidget>("lvEvents");
+  bool marked = false;
+  for (int i = 0; i < events->topLevelItemCount(); ++i)
+    marked = marked || events->topLevelItem(i)->text(2) == "Fleet: Mains A on (maintenance)";
+  EXPECT_TRUE(marked);
+}
