@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "inventory.h"
+
 namespace qz::alerts {
 namespace {
 
@@ -83,7 +85,8 @@ std::string ProblemOf(CURLcode code, const char* detail) {
 
 }  // namespace
 
-TSent SendMail(const app::TAlertRoute& route, const std::string& message, int timeoutMs, const std::atomic<bool>& stop) {
+TSent SendMail(const app::TAlertRoute& route, const std::string& message, int timeoutMs,
+               const std::atomic<bool>& stop) {
   TCurl curl = Easy(route.Server, timeoutMs, route.Insecure, stop);
   if (!curl) return {false, "libcurl could not start"};
   CURL* easy = curl.get();
@@ -134,13 +137,7 @@ TSent PostJson(const app::TAlertRoute& route, const std::string& json, int timeo
 }
 
 std::string MailDate(int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
+  const std::tm utc = app::UtcTime(ms);
   // The names RFC 5322 wants, whatever the locale.
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

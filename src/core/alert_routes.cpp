@@ -11,13 +11,6 @@ namespace {
 
 constexpr const char* kRoutePrefix = "Route ";
 
-std::vector<std::string> Items(const std::string& list) {
-  std::vector<std::string> items;
-  for (const std::string& item : ListItems(list, ','))
-    if (const std::string trimmed = Trimmed(item, " \t"); !trimmed.empty()) items.push_back(trimmed);
-  return items;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -98,7 +91,8 @@ std::string Summary(const std::vector<TRouteChange>& worstFirst) {
 std::string Listed(const std::vector<TRouteChange>& worstFirst, size_t mostListed, const std::string& lineEnd) {
   std::string lines;
   for (size_t i = 0; i < worstFirst.size() && i < mostListed; ++i) lines += ChangeLine(worstFirst[i]) + lineEnd;
-  if (worstFirst.size() > mostListed) lines += "... and " + std::to_string(worstFirst.size() - mostListed) + " more" + lineEnd;
+  if (worstFirst.size() > mostListed)
+    lines += "... and " + std::to_string(worstFirst.size() - mostListed) + " more" + lineEnd;
   return lines;
 }
 
@@ -146,12 +140,7 @@ bool DeviceNamed(const std::vector<std::string>& types, const std::vector<TAddre
 TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
   TRoutes routes;
   routes.Tags = TagsFromConf(conf, routes.Problems);
-  std::vector<std::string> names;
-  for (const auto& entry : conf.Entries())
-    if (entry.Section.rfind(kRoutePrefix, 0) == 0 &&
-        std::find(names.begin(), names.end(), entry.Section) == names.end())
-      names.push_back(entry.Section);
-  for (const std::string& section : names) {
+  for (const std::string& section : SectionsNamed(conf, kRoutePrefix)) {
     TAlertRoute route;
     route.Name = Trimmed(section.substr(std::string(kRoutePrefix).size()), " \t");
     const auto value = [&](const char* key) { return Trimmed(conf.Value(section + "/" + key), " \t"); };
@@ -165,7 +154,7 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       route.Kind = TRouteKind::Program;
     else
       wrong.push_back("Kind=" + kind + " is not mail, webhook or program");
-    for (const std::string& state : Items(Lower(value("States")))) {
+    for (const std::string& state : ConfList(Lower(value("States")))) {
       if (state == "alarm")
         route.States.push_back(TRouteState::Alarm);
       else if (state == "no answer")
@@ -175,12 +164,12 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       else
         wrong.push_back("States: \"" + state + "\" is not alarm, no answer or normal");
     }
-    route.Types = Items(value("Types"));
+    route.Types = ConfList(value("Types"));
     const TScanRanges addresses = ParseScanRanges(value("Addresses"));
     route.Addresses = addresses.Ranges;
     for (const std::string& notRange : addresses.NotRanges)
       wrong.push_back("Addresses: \"" + notRange + "\" is not an address or a range");
-    route.Tags = Items(value("Tags"));
+    route.Tags = ConfList(value("Tags"));
     for (const std::string& tag : route.Tags)
       if (!routes.Tags.count(tag))
         routes.Problems.push_back("[" + section + "] names the tag " + tag + ", which [Tags] gives to no address");
@@ -202,7 +191,7 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       route.User = value("User");
       route.Password = secrets.Value(section + "/Password");
       route.From = value("From").empty() ? "qz-explorer@localhost" : value("From");
-      route.To = Items(value("To"));
+      route.To = ConfList(value("To"));
       route.TlsRequired = Lower(value("Tls")) != "off";
       if (route.Server.rfind("smtp://", 0) != 0 && route.Server.rfind("smtps://", 0) != 0)
         wrong.push_back("Server=" + route.Server + " is not smtp://HOST[:PORT] or smtps://HOST[:PORT]");

@@ -109,6 +109,7 @@ std::string MailMessage(const TAlertRoute& route, const TMailText& mail, const s
 // The JSON document of a webhook: {"text": ..., "changes": [{device,
 // address, type, state, was, what, at}]}; text is the route's template with
 // {summary} and {changes} put in (escaped), or the summary.
-std::string WebhookJson(const std::vector<TRouteChange>& changes, const std::string& textTemplate, size_t mostListed = 100);
+std::string WebhookJson(const std::vector<TRouteChange>& changes, const std::string& textTemplate,
+                        size_t mostListed = 100);
 
 }  // namespace qz::app

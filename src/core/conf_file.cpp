@@ -127,7 +127,8 @@ std::string WithValue(const std::string& line, const std::string& value) {
 }  // namespace
 
 std::string EditedConfText(const std::string& text, const TConfFile& before, const TConfFile& after) {
-  const std::string lineEnd = text.find("\r\n") != std::string::npos || text.find('\n') == std::string::npos ? "\r\n" : "\n";
+  const std::string lineEnd =
+      text.find("\r\n") != std::string::npos || text.find('\n') == std::string::npos ? "\r\n" : "\n";
   std::vector<TConfLine> lines = ConfLines(text);
   const auto lastKeyLine = [&](const std::string& section, const std::string& key) {
     for (size_t at = lines.size(); at-- > 0;)
@@ -181,6 +182,22 @@ std::optional<int64_t> ConfPeriodSeconds(const std::string& text) {
   if (!ParseInt32(hasUnit ? text.substr(0, text.size() - 1) : text, count) || count <= 0) return std::nullopt;
   const int64_t perUnit = unit == 's' ? 1 : unit == 'h' ? 3600 : unit == 'd' ? 86400 : 60;
   return std::min<int64_t>(int64_t{count} * perUnit, 366LL * 86400);
+}
+
+std::vector<std::string> ConfList(const std::string& text) {
+  std::vector<std::string> items;
+  for (const std::string& item : ListItems(text, ','))
+    if (const std::string trimmed = Trimmed(item, " \t"); !trimmed.empty()) items.push_back(trimmed);
+  return items;
+}
+
+std::vector<std::string> SectionsNamed(const TConfFile& conf, const std::string& prefix) {
+  std::vector<std::string> sections;
+  for (const auto& entry : conf.Entries())
+    if (entry.Section.rfind(prefix, 0) == 0 &&
+        std::find(sections.begin(), sections.end(), entry.Section) == sections.end())
+      sections.push_back(entry.Section);
+  return sections;
 }
 
 }  // namespace qz::app

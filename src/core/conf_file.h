@@ -65,6 +65,11 @@ struct TConfWritten {
 // read.
 TConfWritten WriteConfChanges(const std::string& path, const TConfFile& before, const TConfFile& after);
 
+// A list as the conf writes it: items between commas, trimmed, empty ones left out.
+std::vector<std::string> ConfList(const std::string& text);
+// The sections whose names start with prefix ("Route "), in the order they first come.
+std::vector<std::string> SectionsNamed(const TConfFile& conf, const std::string& prefix);
+
 // A period as the conf writes it: a number of minutes, or a number with s,
 // m, h or d ("90", "45m", "6h", "1d"), at most a year. None when it is none
 // of these, or not above zero.

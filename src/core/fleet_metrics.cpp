@@ -75,7 +75,8 @@ std::string MetricsText(const std::vector<TMetricsDevice>& devices, const TWatch
   readings(false, "qz_device_value", "A measured value of the device, in its description file's unit.");
   Family(text, "qz_watch_cycle_seconds", "gauge", "How long the last poll cycle of the whole fleet took.");
   text += "qz_watch_cycle_seconds " + Number(figures.CycleSeconds) + "\n";
-  Family(text, "qz_watch_cycles_total", "counter", "Poll cycles (of the whole fleet, or of the devices traps named) since the watcher started.");
+  Family(text, "qz_watch_cycles_total", "counter",
+         "Poll cycles (of the whole fleet, or of the devices traps named) since the watcher started.");
   text += "qz_watch_cycles_total " + std::to_string(figures.Cycles) + "\n";
   Family(text, "qz_watch_devices", "gauge", "Devices in the watched list.");
   text += "qz_watch_devices " + std::to_string(devices.size()) + "\n";

@@ -240,7 +240,7 @@ std::string InventoryJson(const std::vector<TInventoryRow>& rows) {
   return json + (rows.empty() ? "]\n" : "\n]\n");
 }
 
-std::string UtcTimestamp(int64_t ms) {
+std::tm UtcTime(int64_t ms) {
   const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm utc{};
 #ifdef _WIN32
@@ -248,6 +248,11 @@ std::string UtcTimestamp(int64_t ms) {
 #else
   gmtime_r(&seconds, &utc);
 #endif
+  return utc;
+}
+
+std::string UtcTimestamp(int64_t ms) {
+  const std::tm utc = UtcTime(ms);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;

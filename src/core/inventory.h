@@ -8,6 +8,7 @@
 // guarded, since devices choose their own names.
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -93,6 +94,8 @@ std::string InventoryJson(const std::vector<TInventoryRow>& rows);
 // tabs and line breaks within cells made spaces.
 std::string InventoryTable(const std::vector<TInventoryRow>& rows);
 
+// The time ms after 1970 in UTC, broken down.
+std::tm UtcTime(int64_t ms);
 // "2026-12-11T13:05:09Z"
 std::string UtcTimestamp(int64_t ms);
 // A JSON string literal of UTF-8 text.

@@ -45,8 +45,9 @@ void TAlertDelivery::SetRoutes(const TRoutes& routes) {
   tags_ = routes.Tags;
   routes_ = routes.Routes;
   std::erase_if(escalations_, [&](const auto& waiting) {
-    return std::none_of(routes_.begin(), routes_.end(),
-                        [&](const TAlertRoute& route) { return route.Name == waiting.first.first && route.AfterSeconds > 0; });
+    return std::none_of(routes_.begin(), routes_.end(), [&](const TAlertRoute& route) {
+      return route.Name == waiting.first.first && route.AfterSeconds > 0;
+    });
   });
   std::map<std::string, std::unique_ptr<TSender>> kept;
   for (const TAlertRoute& route : routes.Routes) {
@@ -149,8 +150,9 @@ void TAlertDelivery::Deliver(const TAlertRoute& route, const std::vector<TRouteC
   TSender& sender = *found->second;
   TDelivery delivery{{}, changes.size(), nowMs, nowMs, 0};
   if (route.Kind == TRouteKind::Mail)
-    delivery.Payload = MailMessage(route, MailOf(changes), alerts::MailDate(nowMs),
-                                   "<" + std::to_string(nowMs) + "." + std::to_string(++messagesMade_) + "@qz-explorer>");
+    delivery.Payload =
+        MailMessage(route, MailOf(changes), alerts::MailDate(nowMs),
+                    "<" + std::to_string(nowMs) + "." + std::to_string(++messagesMade_) + "@qz-explorer>");
   else
     delivery.Payload = WebhookJson(changes, route.Template);
   bool dropped = false;

@@ -57,8 +57,9 @@ struct TFleetWatch::TCycle {
 namespace {
 
 // What the history keeps of one poll, as it keeps a pass of the panel.
-history::TReading PollReading(const DeviceRow& device, const TFleetType& type, const std::vector<TObjectReading>& readings,
-                              const TFleetAnswer& answer, TCodePage codePage, char separator) {
+history::TReading PollReading(const DeviceRow& device, const TFleetType& type,
+                              const std::vector<TObjectReading>& readings, const TFleetAnswer& answer,
+                              TCodePage codePage, char separator) {
   history::TReading reading{{device.Address, {}, device.DeviceType}, history::NowMs(), {}};
   const auto& records = type.Description.Records;
   for (const size_t record : type.Asked)
@@ -439,9 +440,14 @@ bool TFleetWatch::Acknowledge(int row) {
   messages_.LogDeviceEvent(DeviceLabel(textRule_.Shown(fleetRow.Device.SysName).toStdString(), fleetRow.Device.Address),
                          tr("Fleet: %1 acknowledged").arg(FleetMarkText(fleetRow.Mark)), false);
   history::TBatch batch;
-  batch.Writes.push_back({{fleetRow.Device.Address, textRule_.Shown(fleetRow.Device.SysName).toStdString(),
-                           fleetRow.Device.DeviceType},
-                          history::NowMs(), history::TWriteKind::Acknowledge, "fleet state", mark.toStdString(), "ok", {}});
+  batch.Writes.push_back(
+      {{fleetRow.Device.Address, textRule_.Shown(fleetRow.Device.SysName).toStdString(), fleetRow.Device.DeviceType},
+       history::NowMs(),
+       history::TWriteKind::Acknowledge,
+       "fleet state",
+       mark.toStdString(),
+       "ok",
+       {}});
   readings_.RecordHistory(std::move(batch));
   emit RowsChanged();
   return true;

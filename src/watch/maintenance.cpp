@@ -9,13 +9,6 @@ namespace {
 
 constexpr const char* kMaintenancePrefix = "Maintenance ";
 
-std::vector<std::string> Items(const std::string& list) {
-  std::vector<std::string> items;
-  for (const std::string& item : ListItems(list, ','))
-    if (const std::string trimmed = Trimmed(item, " \t"); !trimmed.empty()) items.push_back(trimmed);
-  return items;
-}
-
 // "22:00" as minutes of the day.
 std::optional<int> MinuteOfDay(const std::string& text) {
   const QTime time = QTime::fromString(QString::fromStdString(Trimmed(text, " \t")), "H:mm");
@@ -55,22 +48,17 @@ std::optional<QDateTime> RecurringEnd(const TMaintenanceWindow& window, const QD
 TMaintenance MaintenanceFromConf(const TConfFile& conf) {
   TMaintenance maintenance;
   maintenance.Tags = TagsFromConf(conf, maintenance.Problems);
-  std::vector<std::string> sections;
-  for (const auto& entry : conf.Entries())
-    if (entry.Section.rfind(kMaintenancePrefix, 0) == 0 &&
-        std::find(sections.begin(), sections.end(), entry.Section) == sections.end())
-      sections.push_back(entry.Section);
-  for (const std::string& section : sections) {
+  for (const std::string& section : SectionsNamed(conf, kMaintenancePrefix)) {
     const auto value = [&](const char* key) { return Trimmed(conf.Value(section + "/" + key), " \t"); };
     TMaintenanceWindow window;
     window.Name = Trimmed(section.substr(std::string(kMaintenancePrefix).size()), " \t");
     std::vector<std::string> wrong;
-    window.Types = Items(value("Types"));
+    window.Types = ConfList(value("Types"));
     const TScanRanges addresses = ParseScanRanges(value("Addresses"));
     window.Addresses = addresses.Ranges;
     for (const std::string& notRange : addresses.NotRanges)
       wrong.push_back("Addresses: \"" + notRange + "\" is not an address or a range");
-    window.Tags = Items(value("Tags"));
+    window.Tags = ConfList(value("Tags"));
     window.Zone = QTimeZone::systemTimeZone();
     if (const std::string zone = value("Zone"); !zone.empty()) {
       window.Zone = QTimeZone(QByteArray::fromStdString(zone));
@@ -100,7 +88,7 @@ TMaintenance MaintenanceFromConf(const TConfFile& conf) {
         window.StartMinute = *start;
         window.EndMinute = *end;
       }
-      for (const std::string& day : Items(value("Days"))) {
+      for (const std::string& day : ConfList(value("Days"))) {
         if (const std::optional<int> number = DayNumber(day))
           window.Days.push_back(*number);
         else

@@ -32,7 +32,8 @@ std::string Environment(const char* name) {
 std::string InstalledDeviceFiles(const char* programPath) {
   std::error_code ignored;
   const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ignored);
-  const std::filesystem::path bin = program.empty() ? std::filesystem::path(programPath).parent_path() : program.parent_path();
+  const std::filesystem::path bin =
+      program.empty() ? std::filesystem::path(programPath).parent_path() : program.parent_path();
   return SharedDataFolder(bin.string()) + "/DeviceFiles";
 }
 

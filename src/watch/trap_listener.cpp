@@ -72,7 +72,8 @@ void TTrapListener::Start() {
   const std::string address = conf.Value("Traps/Address", "0.0.0.0");
   const auto communities = Communities(conf.Value("Traps/Communities"), settingsInUse_.Settings.ReadComm);
   const int32_t configured = ParseInt32Or(conf.Value("Traps/Port"), kUnprivilegedPort);
-  const uint16_t fallback = configured > 0 && configured < 65536 ? static_cast<uint16_t>(configured) : kUnprivilegedPort;
+  const uint16_t fallback =
+      configured > 0 && configured < 65536 ? static_cast<uint16_t>(configured) : kUnprivilegedPort;
   const auto wake = [this] { handOver_.Post([this] { TakeTraps(); }, this); };
   QString why162;
   TEarlyPort& early = EarlyPort();
@@ -135,10 +136,12 @@ void TTrapListener::TakeTraps() {
     const snmp::TTrap& trap = received.Trap;
     const int row = devices_.Devices().RowOf(received.Source);
     const DeviceRow* device = devices_.Devices().At(row);
-    QString what = tr("Trap %1 (SNMPv%2%3)%4")
-                       .arg(textRule_.Shown(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
-                            trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
-                            trap.VarBinds.empty() ? QString() : ": " + BindingsText(trap, CaptionsOf(device ? device->DeviceType : "")));
+    QString what =
+        tr("Trap %1 (SNMPv%2%3)%4")
+            .arg(textRule_.Shown(snmp::TrapName(trap, SaidInWindow)), trap.Version == 0 ? "1" : "2c",
+                 trap.PDUType == snmp::pduInformRequest ? tr(" inform") : QString(),
+                 trap.VarBinds.empty() ? QString()
+                                       : ": " + BindingsText(trap, CaptionsOf(device ? device->DeviceType : "")));
     if (trap.CutOctets > 0) what += tr(" (%1 cut)").arg(CountedText(trap.CutOctets, TCountedNoun::Octet));
     if (!device) {
       messages_.LogDeviceEvent(tr("%1 (unknown)").arg(QString::fromStdString(received.Source)).toStdString(),

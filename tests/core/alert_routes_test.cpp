@@ -42,13 +42,14 @@ TEST(AlertRoutes, AreReadFromTheConfAndWhatCannotBeUsedIsSaid) {
   EXPECT_EQ(routes.Routes[1].Template, ":rotating_light: {summary}");
   EXPECT_EQ(routes.Routes[2].Program, "/usr/local/bin/page");
   EXPECT_EQ(routes.Routes[3].Name, "inject");  // the escaped text is taken as it is: no line break in it
-  EXPECT_EQ(routes.Problems,
-            (std::vector<std::string>{
-                "[Route page] names the tag south, which [Tags] gives to no address",
-                "[Route fax] Kind=fax is not mail, webhook or program: the route is not used",
-                "[Route bad] States: \"sometimes\" is not alarm, no answer or normal; Repeat=soon is not a period (such "
-                "as 90, 45m, 6h or 1d); Every goes with After; Server=mail.site is not smtp://HOST[:PORT] or "
-                "smtps://HOST[:PORT]; To names nobody: the route is not used"}));
+  EXPECT_EQ(
+      routes.Problems,
+      (std::vector<std::string>{
+          "[Route page] names the tag south, which [Tags] gives to no address",
+          "[Route fax] Kind=fax is not mail, webhook or program: the route is not used",
+          "[Route bad] States: \"sometimes\" is not alarm, no answer or normal; Repeat=soon is not a period (such "
+          "as 90, 45m, 6h or 1d); Every goes with After; Server=mail.site is not smtp://HOST[:PORT] or "
+          "smtps://HOST[:PORT]; To names nobody: the route is not used"}));
   EXPECT_EQ(TagsOf(routes.Tags, "10.0.5.1"), std::vector<std::string>{"north"});
   EXPECT_TRUE(TagsOf(routes.Tags, "10.0.9.8").empty());
 }

@@ -238,7 +238,8 @@ TEST_F(WatchTest, AChangeIsLoggedOnceAndKeptInTheHistory) {
   ASSERT_EQ(sendTrap(kMainsA + std::string(" i 0")), 0);
   // Not the interval's hour: the trap's poll confirms the change.
   ASSERT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Fleet: Mains A off", 5000)) << watcher.Log();
-  EXPECT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Trap 1.3.6.1.4.1.98361.0.1 (SNMPv2c): Mains A = 0")) << watcher.Log();
+  EXPECT_TRUE(watcher.WaitForLog("Hall (127.0.0.171): Trap 1.3.6.1.4.1.98361.0.1 (SNMPv2c): Mains A = 0"))
+      << watcher.Log();
   // What a device sends stays on its event's line.
   ASSERT_EQ(sendTrap("1.3.6.1.4.1.98361.9.9.0 s \"$(printf 'left\\nFleet: forged')\""), 0);
   EXPECT_TRUE(watcher.WaitForLog("= left Fleet: forged")) << watcher.Log();

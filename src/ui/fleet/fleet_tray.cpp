@@ -60,11 +60,11 @@ void TFleetTray::Notify(const TConfirmedChanges& changes) {
   if (!changes.FoundNeedingAttention.empty()) {
     const size_t found = changes.FoundNeedingAttention.size();
     const TNotificationText text = NotificationText(changes.FoundNeedingAttention, tr("... and %1 more").toStdString());
-    notifier_->Notify(
-        TranslatedCount("qz::app::TFleetTray", QT_TRANSLATE_N_NOOP("qz::app::TFleetTray", "%n device(s) need attention"),
-                        found)
-            .value_or(QString::fromStdString(DeviceCount(found) + (found == 1 ? " needs attention" : " need attention"))),
-        QString::fromStdString(text.Body), true);
+    notifier_->Notify(TranslatedCount("qz::app::TFleetTray",
+                                      QT_TRANSLATE_N_NOOP("qz::app::TFleetTray", "%n device(s) need attention"), found)
+                          .value_or(QString::fromStdString(DeviceCount(found) +
+                                                           (found == 1 ? " needs attention" : " need attention"))),
+                      QString::fromStdString(text.Body), true);
   }
   if (changes.Lines.empty()) return;
   const TNotificationText text = NotificationText(changes.Lines, tr("... and %1 more").toStdString());

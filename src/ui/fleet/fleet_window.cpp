@@ -40,7 +40,8 @@ QString TimeText(int64_t ms) {
   if (ms == 0) return {};
   const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms);
   //: The date and time a device last answered, when not today (QDateTime's format).
-  return at.date() == QDate::currentDate() ? at.toString("HH:mm:ss") : at.toString(TFleetTableModel::tr("yyyy-MM-dd HH:mm"));
+  return at.date() == QDate::currentDate() ? at.toString("HH:mm:ss")
+                                           : at.toString(TFleetTableModel::tr("yyyy-MM-dd HH:mm"));
 }
 
 }  // namespace
@@ -415,7 +416,8 @@ void TFleetWindow::AskMaintenanceEnd() {
   connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   // The rows selected now, whatever is selected when the operator answers.
   std::vector<std::string> addresses;
-  for (const int row : SelectedDeviceRows()) addresses.push_back(watch_.Rows()[static_cast<size_t>(row)].Device.Address);
+  for (const int row : SelectedDeviceRows())
+    addresses.push_back(watch_.Rows()[static_cast<size_t>(row)].Device.Address);
   connect(dialog, &QDialog::accepted, this, [this, until, addresses] { StartMaintenanceOf(addresses, until->dateTime()); });
   auto* layout = new QVBoxLayout(dialog);
   layout->addWidget(until);
