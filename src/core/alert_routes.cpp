@@ -154,7 +154,7 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       route.Kind = TRouteKind::Program;
     else
       wrong.push_back("Kind=" + kind + " is not mail, webhook or program");
-    for (const std::string& state : ConfList(Lower(value("States")))) {
+    for (const std::string& state : ListItems(Lower(value("States")), ',')) {
       if (state == "alarm")
         route.States.push_back(TRouteState::Alarm);
       else if (state == "no answer")
@@ -164,12 +164,12 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       else
         wrong.push_back("States: \"" + state + "\" is not alarm, no answer or normal");
     }
-    route.Types = ConfList(value("Types"));
+    route.Types = ListItems(value("Types"), ',');
     const TScanRanges addresses = ParseScanRanges(value("Addresses"));
     route.Addresses = addresses.Ranges;
     for (const std::string& notRange : addresses.NotRanges)
       wrong.push_back("Addresses: \"" + notRange + "\" is not an address or a range");
-    route.Tags = ConfList(value("Tags"));
+    route.Tags = ListItems(value("Tags"), ',');
     for (const std::string& tag : route.Tags)
       if (!routes.Tags.count(tag))
         routes.Problems.push_back("[" + section + "] names the tag " + tag + ", which [Tags] gives to no address");
@@ -191,7 +191,7 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       route.User = value("User");
       route.Password = secrets.Value(section + "/Password");
       route.From = value("From").empty() ? "qz-explorer@localhost" : value("From");
-      route.To = ConfList(value("To"));
+      route.To = ListItems(value("To"), ',');
       route.TlsRequired = Lower(value("Tls")) != "off";
       if (route.Server.rfind("smtp://", 0) != 0 && route.Server.rfind("smtps://", 0) != 0)
         wrong.push_back("Server=" + route.Server + " is not smtp://HOST[:PORT] or smtps://HOST[:PORT]");
@@ -212,9 +212,7 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       routes.Routes.push_back(std::move(route));
       continue;
     }
-    std::string said;
-    for (const std::string& why : wrong) said += (said.empty() ? "" : "; ") + why;
-    routes.Problems.push_back("[" + section + "] " + said + ": the route is not used");
+    routes.Problems.push_back("[" + section + "] " + Joined(wrong, "; ") + ": the route is not used");
   }
   return routes;
 }

@@ -24,12 +24,6 @@
 namespace qz::app {
 namespace {
 
-std::string WarningsLine(const std::vector<std::string>& warnings) {
-  std::string line;
-  for (const std::string& warning : warnings) line += (line.empty() ? "" : "; ") + warning;
-  return line;
-}
-
 std::string PollLine(const DeviceRow& device, const TPolledDevice& polled, const TFleetObservation& seen,
                      TCodePage codePage) {
   std::string line = "{\"address\": " + JsonString(device.Address) +
@@ -164,7 +158,7 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
   if (options.Command == "export") {
     const std::vector<TInventoryRow> rows = ReadInventory(folder.Devices, folder.Communities, folder.Conf, poller, stop);
     result.Out = options.Format == "json" ? InventoryJson(rows) : InventoryCsv(rows);
-    result.Error = WarningsLine(folder.Warnings);
+    result.Error = Joined(folder.Warnings, "; ");
     return result;
   }
   TFleetTypes types(folder.Conf);
@@ -180,7 +174,7 @@ TCommandResult RunCommand(const TStartOptions& options, const std::function<void
   result.Status = PollStatus(marks);
   std::vector<std::string> said = folder.Warnings;
   if (const std::string summary = PollSummary(marks); !summary.empty()) said.push_back(summary);
-  result.Error = WarningsLine(said);
+  result.Error = Joined(said, "; ");
   return result;
 }
 

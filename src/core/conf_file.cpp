@@ -184,13 +184,6 @@ std::optional<int64_t> ConfPeriodSeconds(const std::string& text) {
   return std::min<int64_t>(int64_t{count} * perUnit, 366LL * 86400);
 }
 
-std::vector<std::string> ConfList(const std::string& text) {
-  std::vector<std::string> items;
-  for (const std::string& item : ListItems(text, ','))
-    if (const std::string trimmed = Trimmed(item, " \t"); !trimmed.empty()) items.push_back(trimmed);
-  return items;
-}
-
 std::vector<std::string> SectionsNamed(const TConfFile& conf, const std::string& prefix) {
   std::vector<std::string> sections;
   for (const auto& entry : conf.Entries())

@@ -65,8 +65,6 @@ struct TConfWritten {
 // read.
 TConfWritten WriteConfChanges(const std::string& path, const TConfFile& before, const TConfFile& after);
 
-// A list as the conf writes it: items between commas, trimmed, empty ones left out.
-std::vector<std::string> ConfList(const std::string& text);
 // The sections whose names start with prefix ("Route "), in the order they first come.
 std::vector<std::string> SectionsNamed(const TConfFile& conf, const std::string& prefix);
 

@@ -11,6 +11,12 @@ std::string Trimmed(const std::string& text, std::string_view blanks) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::string Joined(const std::vector<std::string>& items, const std::string& between) {
+  std::string joined;
+  for (const std::string& item : items) joined += (joined.empty() ? "" : between) + item;
+  return joined;
+}
+
 std::string TakeDotField(std::string& text) {
   const auto dot = text.find('.');
   std::string field = text.substr(0, dot);

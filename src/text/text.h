@@ -22,6 +22,9 @@ std::string Trimmed(const std::string& text, std::string_view blanks = " ");
 // its ends; empty parts are left out ("a, ,b" with ',' gives "a", "b").
 std::vector<std::string> ListItems(const std::string& text, char separator);
 
+// The items with between between them ("a; b").
+std::string Joined(const std::vector<std::string>& items, const std::string& between);
+
 // The text up to the next "." (all of it when there is none); that text and
 // its dot leave text.
 std::string TakeDotField(std::string& text);

@@ -53,12 +53,12 @@ TMaintenance MaintenanceFromConf(const TConfFile& conf) {
     TMaintenanceWindow window;
     window.Name = Trimmed(section.substr(std::string(kMaintenancePrefix).size()), " \t");
     std::vector<std::string> wrong;
-    window.Types = ConfList(value("Types"));
+    window.Types = ListItems(value("Types"), ',');
     const TScanRanges addresses = ParseScanRanges(value("Addresses"));
     window.Addresses = addresses.Ranges;
     for (const std::string& notRange : addresses.NotRanges)
       wrong.push_back("Addresses: \"" + notRange + "\" is not an address or a range");
-    window.Tags = ConfList(value("Tags"));
+    window.Tags = ListItems(value("Tags"), ',');
     window.Zone = QTimeZone::systemTimeZone();
     if (const std::string zone = value("Zone"); !zone.empty()) {
       window.Zone = QTimeZone(QByteArray::fromStdString(zone));
@@ -88,7 +88,7 @@ TMaintenance MaintenanceFromConf(const TConfFile& conf) {
         window.StartMinute = *start;
         window.EndMinute = *end;
       }
-      for (const std::string& day : ConfList(value("Days"))) {
+      for (const std::string& day : ListItems(value("Days"), ',')) {
         if (const std::optional<int> number = DayNumber(day))
           window.Days.push_back(*number);
         else
@@ -101,9 +101,7 @@ TMaintenance MaintenanceFromConf(const TConfFile& conf) {
       maintenance.Windows.push_back(std::move(window));
       continue;
     }
-    std::string said;
-    for (const std::string& why : wrong) said += (said.empty() ? "" : "; ") + why;
-    maintenance.Problems.push_back("[" + section + "] " + said + ": the window is not used");
+    maintenance.Problems.push_back("[" + section + "] " + Joined(wrong, "; ") + ": the window is not used");
   }
   return maintenance;
 }
