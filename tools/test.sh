@@ -27,4 +27,4 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHD
   -DQZ_WERROR=ON >/dev/null
 step cmake --build build -j"$(nproc)"
 cd build
-step ctest --output-on-failure --timeout 600
+step ctest -j2 --output-on-failure --timeout 600

@@ -167,6 +167,12 @@ void TFleetWatch::PollNow() {
   StartCycle();
 }
 
+void TFleetWatch::PollAllSoon() {
+  if (!watching_) return;
+  timer_->stop();
+  StartCycle();
+}
+
 void TFleetWatch::ListChanged() {
   std::vector<TFleetRow> rows;
   std::vector<std::string> addresses;

@@ -109,6 +109,9 @@ class TFleetWatch : public QObject {
   void SetWatching(bool on);
   // A cycle now, unless one runs (then the next keeps its time).
   void PollNow();
+  // A cycle now, or right after the one running (the list or the settings
+  // changed: what they name is polled without waiting an interval).
+  void PollAllSoon();
   // A trap came from the device: it is polled now, and once a second until
   // as many polls as confirm a change have been made.
   void PollSoon(const std::string& address);

@@ -117,8 +117,8 @@ void TWatcher::Reload() {
   TakeMetrics();
   fleet_->ApplySettings();
   if (traps_) traps_->ListChanged();
-  // What a new list names is seen at once, not an interval later.
-  fleet_->PollNow();
+  // What a new list names is seen at once (after a cycle under way), not an interval later.
+  fleet_->PollAllSoon();
   log_("Settings, device list and profiles read again: watching " + DeviceCount(devices_.Rows().size()), false);
 }
 

@@ -277,15 +277,16 @@ TEST_F(WatchTest, OneWatcherAFolder) {
 
 // SIGHUP reads the list again and polls what it names; settings that cannot
 // be read leave the ones in use, and the watch goes on.
+// The first cycle is under way when the signal comes (a silent device keeps
+// it waiting its time-out): the new list is polled right after it.
 TEST_F(WatchTest, SighupReadsTheListAgain) {
-  const WatchFolder folder("watchhup", "[Fleet]\r\nInterval = 3600\r\nConfirm = 1\r\n",
-                           Listed("127.0.0.171", "Hall", "QZ300"));
+  const std::string before = Listed("127.0.0.171", "Hall", "QZ300") + Listed("127.0.0.173", "Gone", "QZ120");
+  const WatchFolder folder("watchhup", "[Fleet]\r\nInterval = 3600\r\nConfirm = 1\r\n", before);
   Watcher watcher(folder);
-  ASSERT_TRUE(watcher.WaitForLog("Watching 1 device every 3600 s")) << watcher.Log();
-  WriteFileBytes(folder.File("QZdevices.cfg"),
-                 kList + Listed("127.0.0.171", "Hall", "QZ300") + Listed("127.0.0.172", "Yard", "QZ120"));
+  ASSERT_TRUE(watcher.WaitForLog("Watching 2 devices every 3600 s")) << watcher.Log();
+  WriteFileBytes(folder.File("QZdevices.cfg"), kList + before + Listed("127.0.0.172", "Yard", "QZ120"));
   watcher.Signal(SIGHUP);
-  ASSERT_TRUE(watcher.WaitForLog("read again: watching 2 devices\n")) << watcher.Log();
+  ASSERT_TRUE(watcher.WaitForLog("read again: watching 3 devices\n")) << watcher.Log();
   EXPECT_TRUE(watcher.WaitForLog("Yard (127.0.0.172): Fleet: alarm when first polled\n")) << watcher.Log();
   std::filesystem::remove(folder.File("QZexplorer.ini"));
   watcher.Signal(SIGHUP);
