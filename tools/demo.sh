@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target QZ_explorer
+cmake --build "$root/build" -j"$(nproc)" --target qz_explorer_commands
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   echo "QZ Explorer is built (build/bin/qz-explorer), but there is no display to open it on: set DISPLAY, or run under xvfb-run." >&2
   exit 1
