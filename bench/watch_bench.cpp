@@ -78,10 +78,12 @@ std::pair<std::string, double> Get(uint16_t port, const std::string& path) {
   return {body == std::string::npos ? std::string() : answer.substr(body + 4), seconds};
 }
 
-// A child's standard error goes nowhere (its log would only slow it).
-void QuietErrors() {
+// A child's output goes nowhere: the figures are the benchmark's alone (and a log would only slow it).
+void QuietOutput() {
   const int nowhere = open("/dev/null", O_WRONLY);
-  if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+  if (nowhere < 0) return;
+  dup2(nowhere, STDOUT_FILENO);
+  dup2(nowhere, STDERR_FILENO);
 }
 
 double Median(std::vector<double> values) {
@@ -119,7 +121,7 @@ int main() {
                            "[Fleet]\r\nInterval = 5\r\n[Traps]\r\nReceive = 0\r\n[Watch]\r\nMetrics = 127.0.0.1:9387\r\n");
   const pid_t watcher = fork();
   if (watcher == 0) {
-    QuietErrors();
+    QuietOutput();
     execl(QZ_EXPLORER_PROGRAM, QZ_EXPLORER_PROGRAM, "--workdir", folder.Path().c_str(), "watch",
           static_cast<char*>(nullptr));
     _exit(121);
@@ -165,7 +167,7 @@ int main() {
   qz::test::WriteFileBytes(folder.File("metrics.txt"), body);
   const pid_t server = fork();
   if (server == 0) {
-    QuietErrors();
+    QuietOutput();
     execl("/usr/bin/python3", "python3", "-m", "http.server", "9388", "--bind", "127.0.0.1", "--directory",
           folder.Path().c_str(), static_cast<char*>(nullptr));
     _exit(121);
