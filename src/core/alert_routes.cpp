@@ -125,16 +125,26 @@ TTags TagsFromConf(const TConfFile& conf, std::vector<std::string>& problems) {
   return tags;
 }
 
-bool DeviceNamed(const std::vector<std::string>& types, const std::vector<TAddressRange>& addresses,
-                 const std::vector<std::string>& tagsNamed, const TTags& tags, const std::string& address,
-                 const std::string& type) {
-  if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end()) return false;
-  if (!addresses.empty() && !InRanges(addresses, address)) return false;
-  if (tagsNamed.empty()) return true;
+bool TDevicesNamed::Include(const TTags& tags, const std::string& address, const std::string& type) const {
+  if (!Types.empty() && std::find(Types.begin(), Types.end(), type) == Types.end()) return false;
+  if (!Addresses.empty() && !InRanges(Addresses, address)) return false;
+  if (Tags.empty()) return true;
   const std::vector<std::string> given = TagsOf(tags, address);
-  return std::any_of(tagsNamed.begin(), tagsNamed.end(), [&](const std::string& tag) {
+  return std::any_of(Tags.begin(), Tags.end(), [&](const std::string& tag) {
     return std::find(given.begin(), given.end(), tag) != given.end();
   });
+}
+
+TDevicesNamed DevicesNamedIn(const TConfFile& conf, const std::string& section, std::vector<std::string>& wrong) {
+  const auto value = [&](const char* key) { return Trimmed(conf.Value(section + "/" + key), " \t"); };
+  TDevicesNamed named;
+  named.Types = ListItems(value("Types"), ',');
+  const TScanRanges addresses = ParseScanRanges(value("Addresses"));
+  named.Addresses = addresses.Ranges;
+  for (const std::string& notRange : addresses.NotRanges)
+    wrong.push_back("Addresses: \"" + notRange + "\" is not an address or a range");
+  named.Tags = ListItems(value("Tags"), ',');
+  return named;
 }
 
 TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
@@ -164,13 +174,8 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets) {
       else
         wrong.push_back("States: \"" + state + "\" is not alarm, no answer or normal");
     }
-    route.Types = ListItems(value("Types"), ',');
-    const TScanRanges addresses = ParseScanRanges(value("Addresses"));
-    route.Addresses = addresses.Ranges;
-    for (const std::string& notRange : addresses.NotRanges)
-      wrong.push_back("Addresses: \"" + notRange + "\" is not an address or a range");
-    route.Tags = ListItems(value("Tags"), ',');
-    for (const std::string& tag : route.Tags)
+    route.Devices = DevicesNamedIn(conf, section, wrong);
+    for (const std::string& tag : route.Devices.Tags)
       if (!routes.Tags.count(tag))
         routes.Problems.push_back("[" + section + "] names the tag " + tag + ", which [Tags] gives to no address");
     const auto period = [&](const char* key, int64_t& seconds) {
@@ -229,7 +234,7 @@ bool RouteTakes(const TAlertRoute& route, const TTags& tags, const TRouteChange&
   if (!state) return false;
   if (!route.States.empty() && std::find(route.States.begin(), route.States.end(), *state) == route.States.end())
     return false;
-  return DeviceNamed(route.Types, route.Addresses, route.Tags, tags, change.Address, change.Type);
+  return route.Devices.Include(tags, change.Address, change.Type);
 }
 
 TMailText MailOf(const std::vector<TRouteChange>& changes, size_t mostListed) {

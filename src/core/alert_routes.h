@@ -25,13 +25,26 @@ enum class TRouteKind { Mail, Webhook, Program };
 enum class TRouteState { Alarm, NoAnswer, Normal };
 std::optional<TRouteState> RouteStateOf(TFleetMark mark);
 
+// [Tags]: a word given to addresses and ranges ("north = 10.0.4.0/22").
+using TTags = std::map<std::string, std::vector<TAddressRange>>;
+
+// The devices a route or a maintenance window is for (its Types=,
+// Addresses= and Tags=): empty lists name every device; tags, when given,
+// must include one of the device's.
+struct TDevicesNamed {
+  std::vector<std::string> Types;
+  std::vector<TAddressRange> Addresses;
+  std::vector<std::string> Tags;
+  bool Include(const TTags& tags, const std::string& address, const std::string& type) const;
+};
+// Those of a section of the conf; what cannot be used is added to wrong.
+TDevicesNamed DevicesNamedIn(const TConfFile& conf, const std::string& section, std::vector<std::string>& wrong);
+
 struct TAlertRoute {
   std::string Name;
   TRouteKind Kind = TRouteKind::Program;
   std::vector<TRouteState> States;           // empty: none given, every state
-  std::vector<std::string> Types;            // empty: every type
-  std::vector<TAddressRange> Addresses;      // empty: every address
-  std::vector<std::string> Tags;             // empty: no tag needed
+  TDevicesNamed Devices;
   int64_t RepeatSeconds = 0;                 // a device's changes at most this often
   // Escalation: an alarm (or no answer) is sent only once it has lasted
   // this long unacknowledged, and again every EverySeconds (0: once) until
@@ -54,9 +67,6 @@ struct TAlertRoute {
   std::string Program;
 };
 
-// [Tags]: a word given to addresses and ranges ("north = 10.0.4.0/22").
-using TTags = std::map<std::string, std::vector<TAddressRange>>;
-
 struct TRoutes {
   std::vector<TAlertRoute> Routes;
   TTags Tags;
@@ -69,12 +79,6 @@ TRoutes RoutesFromConf(const TConfFile& conf, const TConfFile& secrets);
 // [Tags] alone; what cannot be used of it is added to problems.
 TTags TagsFromConf(const TConfFile& conf, std::vector<std::string>& problems);
 
-// Whether a device (its address, type) is one a route or a maintenance
-// window names: empty lists name every device; tags, when given, must
-// include one of the device's.
-bool DeviceNamed(const std::vector<std::string>& types, const std::vector<TAddressRange>& addresses,
-                 const std::vector<std::string>& tagsNamed, const TTags& tags, const std::string& address,
-                 const std::string& type);
 
 // The tags given to the address.
 std::vector<std::string> TagsOf(const TTags& tags, const std::string& address);

@@ -53,12 +53,7 @@ TMaintenance MaintenanceFromConf(const TConfFile& conf) {
     TMaintenanceWindow window;
     window.Name = Trimmed(section.substr(std::string(kMaintenancePrefix).size()), " \t");
     std::vector<std::string> wrong;
-    window.Types = ListItems(value("Types"), ',');
-    const TScanRanges addresses = ParseScanRanges(value("Addresses"));
-    window.Addresses = addresses.Ranges;
-    for (const std::string& notRange : addresses.NotRanges)
-      wrong.push_back("Addresses: \"" + notRange + "\" is not an address or a range");
-    window.Tags = ListItems(value("Tags"), ',');
+    window.Devices = DevicesNamedIn(conf, section, wrong);
     window.Zone = QTimeZone::systemTimeZone();
     if (const std::string zone = value("Zone"); !zone.empty()) {
       window.Zone = QTimeZone(QByteArray::fromStdString(zone));
@@ -128,7 +123,7 @@ std::optional<int64_t> MaintenanceUntil(const TMaintenance& maintenance, const s
   std::optional<int64_t> until;
   const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
   for (const TMaintenanceWindow& window : maintenance.Windows) {
-    if (!DeviceNamed(window.Types, window.Addresses, window.Tags, maintenance.Tags, address, type)) continue;
+    if (!window.Devices.Include(maintenance.Tags, address, type)) continue;
     std::optional<QDateTime> end;
     if (window.Once()) {
       if (now >= window.From && now < window.To) end = window.To;

@@ -17,9 +17,7 @@ namespace qz::app {
 
 struct TMaintenanceWindow {
   std::string Name;
-  std::vector<std::string> Types;
-  std::vector<TAddressRange> Addresses;
-  std::vector<std::string> Tags;
+  TDevicesNamed Devices;
   // Once: from and to.
   QDateTime From;
   QDateTime To;

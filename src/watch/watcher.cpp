@@ -129,7 +129,7 @@ void TWatcher::TakeRoutes() {
   for (const std::string& problem : routes.Problems) log_(problem, true);
   // A tag a route needs that no listed device has: the route would never speak.
   for (const TAlertRoute& route : routes.Routes)
-    for (const std::string& tag : route.Tags)
+    for (const std::string& tag : route.Devices.Tags)
       if (routes.Tags.count(tag) &&
           std::none_of(devices_.Rows().begin(), devices_.Rows().end(), [&](const DeviceRow& device) {
             const std::vector<std::string> given = TagsOf(routes.Tags, device.Address);
@@ -195,19 +195,16 @@ void TWatcher::Stop() {
   history_.reset();
 }
 
-int TWatcher::Status() const {
+std::vector<TFleetMark> TWatcher::Marks() const {
   std::vector<TFleetMark> marks;
   if (fleet_)
     for (const TFleetRow& row : fleet_->Rows()) marks.push_back(row.Mark);
-  return PollStatus(marks);
+  return marks;
 }
 
-std::string TWatcher::Summary() const {
-  std::vector<TFleetMark> marks;
-  if (fleet_)
-    for (const TFleetRow& row : fleet_->Rows()) marks.push_back(row.Mark);
-  return PollSummary(marks);
-}
+int TWatcher::Status() const { return PollStatus(Marks()); }
+
+std::string TWatcher::Summary() const { return PollSummary(Marks()); }
 
 TDeviceAccess TWatcher::AccessOf(const std::string& address, bool write) const {
   return qz::app::AccessOf(settingsInUse_.Profiles, profiles_, address, write);

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
 #include "event_log.h"
+#include "fleet_state.h"
 #include "global_data.h"
 #include "text_rule.h"
 #include "watch_services.h"
@@ -86,6 +88,8 @@ class TWatcher final : public QObject,
   // Takes the settings and the list of the working folder; false, and
   // why, when the settings file cannot be read.
   bool ReadFolder(std::string& problem);
+  // The devices' marks now, as poll's status and summary take them.
+  std::vector<TFleetMark> Marks() const;
   // The alert routes of the conf, what cannot be used of them said.
   void TakeRoutes();
   // [Watch] Metrics: the endpoint listening where it says (none when it is empty).
